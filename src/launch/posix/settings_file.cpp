@@ -1,0 +1,39 @@
+// Read-only access to Settings.ini in the current directory.
+#include <errno.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "settings/settings_file.h"
+
+SettingsFileState OpenSettingsFile(SettingsFile& file) {
+    // O_NONBLOCK keeps a FIFO of that name from blocking the open; on a regular file it changes nothing.
+    int descriptor = open(SettingsFileName, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    file.Handle = descriptor;
+    if (descriptor < 0)
+        return errno == ENOENT || errno == ENOTDIR ? SettingsFileState::Missing : SettingsFileState::Unreadable;
+    struct stat status;
+    if (fstat(descriptor, &status) == 0 && S_ISDIR(status.st_mode)) {
+        close(descriptor);
+        file.Handle = -1;
+        return SettingsFileState::IsDirectory;
+    }
+    return SettingsFileState::Opened;
+}
+
+int ReadSettingsFile(void* file, unsigned char* buffer, int capacity) {
+    int descriptor = static_cast<int>(static_cast<SettingsFile*>(file)->Handle);
+    for (;;) {
+        ssize_t got = read(descriptor, buffer, static_cast<size_t>(capacity));
+        if (got >= 0)
+            return static_cast<int>(got);
+        if (errno != EINTR)
+            return 0;
+    }
+}
+
+void CloseSettingsFile(SettingsFile& file) {
+    if (file.Handle >= 0)
+        close(static_cast<int>(file.Handle));
+    file.Handle = -1;
+}

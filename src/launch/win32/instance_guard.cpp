@@ -1,0 +1,26 @@
+// The instance guard: a named mutex called exactly the project name.
+#include <windows.h>
+
+#include "launch/launch_operations.h"
+
+GuardState CreateInstanceGuard(const char* name, InstanceGuard& guard) {
+    SECURITY_ATTRIBUTES attributes = {};
+    attributes.nLength = sizeof(attributes);
+    attributes.lpSecurityDescriptor = nullptr;
+    attributes.bInheritHandle = FALSE;  // no started program holds the guard
+    guard.Handle = CreateMutexA(&attributes, TRUE, name);
+    if (GetLastError() == ERROR_ALREADY_EXISTS)
+        return GuardState::Taken;
+    return guard.Handle ? GuardState::Owned : GuardState::NotCreated;
+}
+
+// The handle stays open, so the name stays taken until the process ends.
+void ReleaseInstanceGuard(InstanceGuard& guard) { ReleaseMutex(guard.Handle); }
+
+void CloseInstanceGuard(InstanceGuard& guard) {
+    if (!guard.Handle)
+        return;
+    ReleaseMutex(guard.Handle);
+    CloseHandle(guard.Handle);
+    guard.Handle = nullptr;
+}

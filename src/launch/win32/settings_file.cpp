@@ -1,0 +1,32 @@
+// Read-only access to Settings.ini in the current directory, shared with other processes.
+#include <windows.h>
+
+#include "settings/settings_file.h"
+
+namespace {
+HANDLE HandleOf(const SettingsFile& file) { return reinterpret_cast<HANDLE>(static_cast<INT_PTR>(file.Handle)); }
+}  // namespace
+
+SettingsFileState OpenSettingsFile(SettingsFile& file) {
+    HANDLE handle = CreateFileA(SettingsFileName, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    file.Handle = static_cast<long long>(reinterpret_cast<INT_PTR>(handle));
+    if (handle != INVALID_HANDLE_VALUE)
+        return SettingsFileState::Opened;
+    DWORD error = GetLastError();
+    if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND)
+        return SettingsFileState::Missing;
+    DWORD attributes = GetFileAttributesA(SettingsFileName);
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY))
+        return SettingsFileState::IsDirectory;
+    return SettingsFileState::Unreadable;
+}
+
+int ReadSettingsFile(void* file, unsigned char* buffer, int capacity) {
+    DWORD got = 0;
+    if (!ReadFile(HandleOf(*static_cast<SettingsFile*>(file)), buffer, static_cast<DWORD>(capacity), &got, nullptr))
+        return 0;
+    return static_cast<int>(got);
+}
+
+void CloseSettingsFile(SettingsFile& file) { CloseHandle(HandleOf(file)); }

@@ -1,0 +1,156 @@
+// The settings reader on byte inputs: each case is the bytes of a file and the record they give.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "settings/launch_settings.h"
+
+namespace {
+
+// Hands out the bytes in chunks of `Chunk`, so that tokens straddle the reader's refills.
+struct MemorySource {
+    std::string Bytes;
+    size_t Position = 0;
+    int Chunk = 1 << 20;
+    bool FailAfterFirst = false;
+    int Calls = 0;
+};
+
+int ReadMemory(void* context, unsigned char* buffer, int capacity) {
+    auto& source = *static_cast<MemorySource*>(context);
+    if (source.FailAfterFirst && source.Calls++ > 0)
+        return -1;
+    size_t left = source.Bytes.size() - source.Position;
+    size_t count = std::min<size_t>({left, static_cast<size_t>(capacity), static_cast<size_t>(source.Chunk)});
+    std::memcpy(buffer, source.Bytes.data() + source.Position, count);
+    source.Position += count;
+    return static_cast<int>(count);
+}
+
+LaunchSettings Scan(const std::string& bytes, int chunk = 1 << 20) {
+    MemorySource source;
+    source.Bytes = bytes;
+    source.Chunk = chunk;
+    return ScanSettings(ByteSource{ReadMemory, &source}, nullptr);
+}
+
+struct ReaderCase {
+    const char* Name;
+    std::string Bytes;
+    std::string ProjectName;
+    std::string TaskProgram;
+};
+
+std::string Repeat(char byte, size_t count) { return std::string(count, byte); }
+
+const ReaderCase ReaderCases[] = {
+    {"WorkedExample", "#ProjectName: \"Demo Project\"\r\n#Other: 2\r\n#PCTaskName: \"Demo\"\r\n", "Demo Project",
+     "Demo.exe"},
+    {"WorkedExampleWithoutOtherLine", "#ProjectName: \"Demo Project\"\n#PCTaskName: \"Demo\"\n", "Demo Project", ""},
+    {"EmptyFile", "", "", ""},
+    {"WhiteSpaceOnly", " \t\r\n\v\f  \n", "", ""},
+    {"UnquotedTaskLosesFirstCharacter", "#PCTaskName: Demo", "", "emo.exe"},
+    {"QuotedPhraseGivesFirstWord", "#PCTaskName: \"Demo Game\"", "", "Demo.exe"},
+    {"TaskCutAtFirstQuote", "#PCTaskName: \"De\"mo\"", "", "De.exe"},
+    {"TaskOfOneByteIsSuffixOnly", "#PCTaskName: \"", "", ".exe"},
+    {"TaskKeyLastLeavesEarlierValue", "#PCTaskName: \"First\" #PCTaskName:", "", "First.exe"},
+    {"TaskKeyAloneSetsNothing", "#PCTaskName:", "", ""},
+    {"LaterTaskWins", "#PCTaskName: \"One\" #PCTaskName: \"Two\"", "", "Two.exe"},
+    {"TaskValueAgainstColonIsNoKey", "#PCTaskName:\"Demo\"", "", ""},
+    {"KeyInOtherCaseIsNoKey", "#pctaskname: \"Demo\" #projectname: \"P\"", "", ""},
+    {"KeyWithBlankBeforeColonIsNoKey", "#PCTaskName : \"Demo\" #ProjectName : x", "", ""},
+    {"KeyWithoutColonIsNoKey", "#PCTaskName \"Demo\"", "", ""},
+    {"ProjectOverLinesAndTabsJoinedByOneBlank", "#ProjectName: \"Demo\n\t  Big   Project\" #End", "Demo Big Project",
+     ""},
+    {"UnquotedProjectKeepsTrailingBlank", "#ProjectName: Demo #End", "Demo ", ""},
+    {"QuoteInsideTokenEndsProject", "#ProjectName: \"Alpha Be\"ta Gamma #End", "Alpha Be", ""},
+    {"LoneQuoteGivesEmptyPiece", "#ProjectName: A \" B #End", "A  B ", ""},
+    {"ProjectDirectlyBeforeHashIsEmpty", "#ProjectName: #Next \"Demo\"", "", ""},
+    {"ProjectKeyLastIsEmpty", "#PCTaskName: \"T\" #ProjectName:", "", "T.exe"},
+    {"ProjectRunsToEndOfText", "#ProjectName: Last Words", "Last Words ", ""},
+    {"TaskDirectlyAfterProjectValueIsDropped", "#ProjectName: \"P\" #PCTaskName: \"Demo\"", "P", ""},
+    {"SecondProjectRightAfterFirstIsDropped", "#ProjectName: \"One\" #ProjectName: \"Two\" #x", "One", ""},
+    {"LaterProjectWins", "#ProjectName: \"One\" #x #ProjectName: \"Two\" #y", "Two", ""},
+    {"ProjectStartsAgainFromEmpty", "#ProjectName: Long Name #x #ProjectName: B #y", "B ", ""},
+    {"TaskValueEqualToProjectKeyStartsProject", "#PCTaskName: #ProjectName: Name #end", "Name ", "ProjectName:.exe"},
+    {"EndOfTextByteEndsEverything", "#PCTaskName: \"Demo\"\x1A #ProjectName: \"P\" #x", "", "Demo.exe"},
+    {"EndOfTextByteEndsToken", "#PCTaskName: \"Demo\x1A" "Rest\"", "", "Demo.exe"},
+    {"EndOfTextByteBeforeValue", "#PCTaskName:\x1A\"Demo\"", "", ""},
+    {"CarriageReturnAloneSeparates", "#ProjectName:\r\"A\"\r#x\r#PCTaskName:\r\"B\"", "A", "B.exe"},
+    {"LineFeedAloneSeparates", "#ProjectName:\n\"A\"\n#x\n#PCTaskName:\n\"B\"", "A", "B.exe"},
+    {"HighBytesAreTokenBytes", "#ProjectName: \"\xE4\xF6\xFC\x80\" #x #PCTaskName: \"\xFF\xFE\"", "\xE4\xF6\xFC\x80",
+     "\xFF\xFE.exe"},
+    {"OtherTokensSkipped", "[Section] key=value #PCTaskName= \"No\" ; #PCTaskName: \"Yes\"", "", "Yes.exe"},
+    // Over capacity: tokens are held as their first 79 bytes, the rest of the token dropped.
+    {"LongTokenDoesNotHideKeyAfterIt", Repeat('x', 300) + " #PCTaskName: \"Demo\"", "", "Demo.exe"},
+    {"LongKeyLikeTokenIsNoKey", "#PCTaskName:" + Repeat('x', 100) + " \"Demo\"", "", ""},
+    {"TaskOfSeventyFiveBytesFits", "#PCTaskName: \"" + Repeat('t', 75) + "\"", "", Repeat('t', 75) + ".exe"},
+    {"TaskOfSeventySixBytesRefused", "#PCTaskName: \"" + Repeat('t', 76) + "\"", "", ""},
+    {"RefusedTaskClearsEarlierValue", "#PCTaskName: \"Good\" #PCTaskName: \"" + Repeat('t', 90) + "\"", "", ""},
+    {"LongTaskTokenCutBeforeItsQuote", "#PCTaskName: \"Short\"" + Repeat('z', 200), "", "Short.exe"},
+    {"ProjectKeepsFirstSeventyNineBytes", "#ProjectName: " + Repeat('p', 50) + " " + Repeat('q', 50) + " #x",
+     Repeat('p', 50) + " " + Repeat('q', 28), ""},
+    {"ProjectCutThenEndedAtQuote", "#ProjectName: \"" + Repeat('p', 60) + " ab\"c " + Repeat('q', 40) + " #x",
+     Repeat('p', 60) + " ab", ""},
+    {"ProjectPieceOfLongTokenHeldBytes", "#ProjectName: \"" + Repeat('p', 120) + " #x", Repeat('p', 78) + " ", ""},
+};
+
+void PrintTo(const ReaderCase& c, std::ostream* out) { *out << c.Name; }
+
+class ReaderTable : public ::testing::TestWithParam<ReaderCase> {};
+
+TEST_P(ReaderTable, GivesExpectedRecord) {
+    const ReaderCase& c = GetParam();
+    for (int chunk : {1 << 20, 1, 7}) {
+        LaunchSettings settings = Scan(c.Bytes, chunk);
+        ASSERT_LT(std::strlen(settings.ProjectName), sizeof(settings.ProjectName));
+        ASSERT_LT(std::strlen(settings.TaskProgram), sizeof(settings.TaskProgram));
+        EXPECT_EQ(settings.ProjectName, c.ProjectName) << "chunk " << chunk;
+        EXPECT_EQ(settings.TaskProgram, c.TaskProgram) << "chunk " << chunk;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Scan, ReaderTable, ::testing::ValuesIn(ReaderCases),
+                         [](const ::testing::TestParamInfo<ReaderCase>& info) { return std::string(info.param.Name); });
+
+TEST(Reader, ReadErrorEndsTheText) {
+    MemorySource source;
+    source.Bytes = "#PCTaskName: \"Demo\" " + Repeat(' ', 1 << 17) + "#PCTaskName: \"Later\"";
+    source.FailAfterFirst = true;
+    LaunchSettings settings = ScanSettings(ByteSource{ReadMemory, &source}, nullptr);
+    EXPECT_STREQ(settings.TaskProgram, "Demo.exe");
+}
+
+TEST(Reader, TokenAcrossRefillBoundaryIsWhole) {
+    // The reader refills its buffer every 64 KiB; a key straddling that point is still one token.
+    std::string bytes = Repeat(' ', 65536 - 5) + "#PCTaskName: \"Demo\"";
+    LaunchSettings settings = Scan(bytes);
+    EXPECT_STREQ(settings.TaskProgram, "Demo.exe");
+}
+
+struct EventLog {
+    std::string Text;
+};
+
+void Record(void* context, SettingsEvent event, const char* token, int length) {
+    auto& log = *static_cast<EventLog*>(context);
+    log.Text += std::to_string(static_cast<int>(event)) + ":" + std::string(token ? token : "", length) + "|";
+}
+
+TEST(Reader, ObserverSeesDroppedEndTokenAndSkippedTokens) {
+    MemorySource source;
+    source.Bytes = "x #ProjectName: P #PCTaskName: \"T\"";
+    EventLog log;
+    SettingsObserver observer{Record, &log};
+    LaunchSettings settings = ScanSettings(ByteSource{ReadMemory, &source}, &observer);
+    EXPECT_STREQ(settings.TaskProgram, "");
+    auto code = [](SettingsEvent e) { return std::to_string(static_cast<int>(e)) + ":"; };
+    std::string expected = code(SettingsEvent::TokenSkipped) + "x|" + code(SettingsEvent::ProjectKeySeen) +
+                           "#ProjectName:|" + code(SettingsEvent::ProjectPieceTaken) + "P|" +
+                           code(SettingsEvent::ProjectEndDropped) + "#PCTaskName:|" +
+                           code(SettingsEvent::ProjectValueEnded) + "|" + code(SettingsEvent::TokenSkipped) + "\"T\"|";
+    EXPECT_EQ(log.Text, expected);
+}
+
+}  // namespace

@@ -29,6 +29,13 @@ bool TestTargetMode(DisplayModeRecord& targetMode);
 // not fill names no mode, and applying it changes nothing.
 void ApplyMode(const DisplayModeRecord& mode);
 
+constexpr int ResolvedNameCapacity = 260;
+
+// The name a program is looked for and started by: `programName` unchanged when it holds a
+// backslash, a slash or a colon, otherwise the current directory's prefix in front, so that a bare
+// name is found in the current directory only. False when the result does not fit.
+bool ResolveProgramName(const char* programName, char (&resolved)[ResolvedNameCapacity]);
+
 // Starts `programName`, found in the current directory unless it has a directory part, with
 // `commandText` as its whole command line, and waits for it to end. Returns its exit status, or
 // -1 when nothing was started.

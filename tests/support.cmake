@@ -1,0 +1,22 @@
+# Shared test support: real processes and test folders, and the fixture program that system tests
+# start as task and fallback programs.
+add_executable(vgalaunch_fixture fixtures/fixture.cpp fixtures/fixture_platform_${VGALAUNCH_PLATFORM}.cpp
+  fixtures/fixture_display_${VGALAUNCH_PLATFORM}.cpp)
+target_link_libraries(vgalaunch_fixture PRIVATE vgalaunch_warnings)
+if(WIN32)
+  # A GUI program, as task programs are: nothing makes a console for it.
+  set_target_properties(vgalaunch_fixture PROPERTIES WIN32_EXECUTABLE ON)
+endif()
+if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/fixtures/${VGALAUNCH_PLATFORM}.cmake)
+  include(fixtures/${VGALAUNCH_PLATFORM}.cmake)
+endif()
+
+add_library(vgalaunch_test_support STATIC support/fixture_files.cpp support/test_process_${VGALAUNCH_PLATFORM}.cpp)
+target_include_directories(vgalaunch_test_support PUBLIC support)
+target_link_libraries(vgalaunch_test_support PRIVATE vgalaunch_warnings)
+target_compile_definitions(vgalaunch_test_support PRIVATE
+  VGALAUNCH_LAUNCHER_PATH="$<TARGET_FILE:vgalaunch>"
+  VGALAUNCH_FIXTURE_PATH="$<TARGET_FILE:vgalaunch_fixture>")
+# Test programs that start the launcher or the fixture need both built first.
+add_custom_target(vgalaunch_test_programs DEPENDS vgalaunch vgalaunch_fixture)
+add_dependencies(vgalaunch_test_support vgalaunch_test_programs)

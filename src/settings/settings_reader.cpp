@@ -102,11 +102,12 @@ void CutAtQuote(char* text) {
 }
 
 // The value token less its first byte, ended before its first double quote, with ".exe" behind.
-// A name too long to hold with its suffix is refused and leaves the field empty, so that a program
-// of a cut name is never started.
+// A zero byte ends the name as well: behind it, ".exe" would be invisible to every caller of the
+// text. A name too long to hold with its suffix is refused and leaves the field empty, so that a
+// program of a cut name is never started.
 void TakeTaskValue(const TokenReader& reader, const Token& value, LaunchSettings& settings) {
     int length = 0;
-    while (1 + length < value.Length && value.Bytes[1 + length] != '"')
+    while (1 + length < value.Length && value.Bytes[1 + length] != '"' && value.Bytes[1 + length] != '\0')
         ++length;
     if (length > TextLimit - TaskSuffixLength) {
         settings.TaskProgram[0] = '\0';

@@ -54,6 +54,7 @@ const ReaderCase ReaderCases[] = {
     {"QuotedPhraseGivesFirstWord", "#PCTaskName: \"Demo Game\"", "", "Demo.exe"},
     {"TaskCutAtFirstQuote", "#PCTaskName: \"De\"mo\"", "", "De.exe"},
     {"TaskOfOneByteIsSuffixOnly", "#PCTaskName: \"", "", ".exe"},
+    {"ZeroByteEndsTaskNameBeforeSuffix", std::string("#PCTaskName: \"De\0mo\"", 20), "", "De.exe"},
     {"TaskKeyLastLeavesEarlierValue", "#PCTaskName: \"First\" #PCTaskName:", "", "First.exe"},
     {"TaskKeyAloneSetsNothing", "#PCTaskName:", "", ""},
     {"LaterTaskWins", "#PCTaskName: \"One\" #PCTaskName: \"Two\"", "", "Two.exe"},

@@ -1,8 +1,13 @@
 # Shared test support: real processes and test folders, and the fixture program that system tests
 # start as task and fallback programs.
-add_executable(vgalaunch_fixture fixtures/fixture.cpp fixtures/fixture_platform_${VGALAUNCH_PLATFORM}.cpp
-  fixtures/fixture_display_${VGALAUNCH_PLATFORM}.cpp)
-target_link_libraries(vgalaunch_fixture PRIVATE vgalaunch_warnings)
+# The fixture's view of the display, which system tests also use to look at the display themselves.
+# fixtures/<platform>.cmake adds what it links (the X libraries on Linux).
+add_library(vgalaunch_fixture_display STATIC fixtures/fixture_display_${VGALAUNCH_PLATFORM}.cpp)
+target_include_directories(vgalaunch_fixture_display PUBLIC fixtures)
+target_link_libraries(vgalaunch_fixture_display PRIVATE vgalaunch_warnings)
+
+add_executable(vgalaunch_fixture fixtures/fixture.cpp fixtures/fixture_platform_${VGALAUNCH_PLATFORM}.cpp)
+target_link_libraries(vgalaunch_fixture PRIVATE vgalaunch_fixture_display vgalaunch_warnings)
 if(WIN32)
   # A GUI program, as task programs are: nothing makes a console for it.
   set_target_properties(vgalaunch_fixture PROPERTIES WIN32_EXECUTABLE ON)

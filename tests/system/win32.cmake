@@ -1,0 +1,6 @@
+add_executable(system_test system/system_test.cpp system/system_platform_win32.cpp)
+target_link_libraries(system_test PRIVATE vgalaunch_test_support vgalaunch_fixture_display GTest::gtest_main
+  vgalaunch_warnings)
+# Headless Wine refuses 640x480x8: the refused path runs in the ordinary prefix. The accepted path
+# needs a Wine virtual desktop on an X server, set up around the whole run of the test program.
+vgalaunch_add_gtest(system_test TEST_FILTER "RefusedPath.*")

@@ -1,4 +1,142 @@
-// Placeholder until the runner lands: nothing is started.
+// Starts one program with a fixed command line and waits for it to end.
+#include <fcntl.h>
+#include <io.h>
+#include <string.h>
+#include <windows.h>
+
 #include "launch/launch_operations.h"
 
-int RunProgramAndWait(const char*, const char*) { return -1; }
+namespace {
+
+const char CurrentDirectoryPrefix[] = ".\\";
+constexpr int CommandCapacity = 260;
+
+// The flag bits of a descriptor as the C runtime hands its descriptors to a program it starts;
+// the started program's runtime takes over each entry marked open.
+constexpr unsigned char DescriptorOpen = 0x01;
+constexpr unsigned char DescriptorPipe = 0x08;
+constexpr unsigned char DescriptorDevice = 0x40;
+constexpr unsigned char DescriptorText = 0x80;
+
+// Descriptors 0 to DescriptorLimit - 1 are handed on; higher ones are not. The launcher itself
+// holds the three standard ones and whatever the program that started it handed on.
+constexpr int DescriptorLimit = 64;
+// An int count, then one flag byte per descriptor, then one handle per descriptor, unaligned.
+constexpr int DescriptorTableCapacity = sizeof(int) + DescriptorLimit * (1 + sizeof(HANDLE));
+
+// Walks the name a character at a time in the ANSI code page, so that the second byte of a
+// double-byte character is never taken for a separator.
+bool HasDirectoryPart(const char* name) {
+    for (const unsigned char* at = reinterpret_cast<const unsigned char*>(name); *at; ++at) {
+        if (IsDBCSLeadByte(*at)) {
+            if (at[1] == '\0')
+                return false;
+            ++at;
+        } else if (*at == '\\' || *at == '/' || *at == ':') {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool CopyText(const char* text, char* out, int at, int capacity) {
+    for (; *text; ++text) {
+        if (at == capacity - 1)
+            return false;
+        out[at++] = *text;
+    }
+    out[at] = '\0';
+    return true;
+}
+
+// The flags to hand on for `descriptor`, with its handle; 0 when the runtime has it closed or
+// its handle would not reach the started program.
+unsigned char InheritedDescriptorFlags(int descriptor, HANDLE& handle) {
+    intptr_t osHandle = _get_osfhandle(descriptor);
+    handle = reinterpret_cast<HANDLE>(osHandle);
+    DWORD handleFlags = 0;
+    if (osHandle == -1 || osHandle == -2 || !GetHandleInformation(handle, &handleFlags) ||
+        !(handleFlags & HANDLE_FLAG_INHERIT))
+        return 0;
+
+    unsigned char flags = DescriptorOpen;
+    DWORD type = GetFileType(handle);
+    if (type == FILE_TYPE_CHAR)
+        flags |= DescriptorDevice;
+    else if (type == FILE_TYPE_PIPE)
+        flags |= DescriptorPipe;
+    // The runtime tells a descriptor's mode only as the answer to a change: change it, put it back.
+    int mode = _setmode(descriptor, _O_BINARY);
+    if (mode != -1) {
+        _setmode(descriptor, mode);
+        if (!(mode & _O_BINARY))
+            flags |= DescriptorText;
+    }
+    return flags;
+}
+
+// Fills `table` with the open, inheritable descriptors below the limit; returns its size in bytes.
+int FillDescriptorTable(unsigned char (&table)[DescriptorTableCapacity]) {
+    unsigned char flags[DescriptorLimit];
+    HANDLE handles[DescriptorLimit];
+    int count = 0;
+    for (int descriptor = 0; descriptor < DescriptorLimit; ++descriptor) {
+        flags[descriptor] = InheritedDescriptorFlags(descriptor, handles[descriptor]);
+        if (flags[descriptor])
+            count = descriptor + 1;
+        else
+            handles[descriptor] = INVALID_HANDLE_VALUE;
+    }
+    unsigned char* flagsAt = table + sizeof(int);
+    unsigned char* handlesAt = flagsAt + count;
+    memcpy(table, &count, sizeof(int));
+    for (int descriptor = 0; descriptor < count; ++descriptor) {
+        flagsAt[descriptor] = flags[descriptor];
+        memcpy(handlesAt + descriptor * sizeof(HANDLE), &handles[descriptor], sizeof(HANDLE));
+    }
+    return sizeof(int) + count * (1 + sizeof(HANDLE));
+}
+
+}  // namespace
+
+bool ResolveProgramName(const char* programName, char (&resolved)[ResolvedNameCapacity]) {
+    resolved[0] = '\0';
+    int at = 0;
+    if (!HasDirectoryPart(programName)) {
+        CopyText(CurrentDirectoryPrefix, resolved, 0, ResolvedNameCapacity);
+        at = sizeof(CurrentDirectoryPrefix) - 1;
+    }
+    if (CopyText(programName, resolved, at, ResolvedNameCapacity))
+        return true;
+    resolved[0] = '\0';
+    return false;
+}
+
+int RunProgramAndWait(const char* programName, const char* commandText) {
+    char resolved[ResolvedNameCapacity];
+    if (!ResolveProgramName(programName, resolved))
+        return -1;
+    // Any attributes pass, a directory's too: CreateProcessA refuses what is no program.
+    if (GetFileAttributesA(resolved) == INVALID_FILE_ATTRIBUTES)
+        return -1;
+    // CreateProcessA may write into the command line, so it gets a copy.
+    char command[CommandCapacity];
+    if (!CopyText(commandText, command, 0, CommandCapacity))
+        return -1;
+
+    unsigned char descriptors[DescriptorTableCapacity];
+    STARTUPINFOA startup = {};
+    startup.cb = sizeof(startup);
+    startup.cbReserved2 = static_cast<WORD>(FillDescriptorTable(descriptors));
+    startup.lpReserved2 = descriptors;
+    PROCESS_INFORMATION process = {};
+    if (!CreateProcessA(resolved, command, nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &process))
+        return -1;
+
+    WaitForSingleObject(process.hProcess, INFINITE);
+    DWORD exitCode = static_cast<DWORD>(-1);
+    GetExitCodeProcess(process.hProcess, &exitCode);
+    CloseHandle(process.hProcess);
+    CloseHandle(process.hThread);
+    return static_cast<int>(exitCode);
+}

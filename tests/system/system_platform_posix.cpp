@@ -1,5 +1,6 @@
 #include <stdio.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -17,7 +18,9 @@ std::vector<std::string> RefusingDisplayEnvironment() { return {"DISPLAY"}; }
 
 // A throwaway Xorg with the dummy driver at depth 8, which offers 640x480.
 bool StartAcceptingDisplay(std::vector<std::string>& environment, std::string& reason) {
-    std::string command = std::string(VGALAUNCH_SOURCE_DIR) + "/scripts/xorg-server start 8";
+    // --owner: the server ends with this test program, even when the program dies.
+    std::string command = std::string(VGALAUNCH_SOURCE_DIR) + "/scripts/xorg-server start 8 xorg --owner " +
+                          std::to_string(getpid());
     FILE* output = popen(command.c_str(), "r");
     if (!output) {
         reason = "cannot run " + command;

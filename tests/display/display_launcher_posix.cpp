@@ -1,0 +1,186 @@
+// The real launcher on real X servers, with the fixture program as task and fallback program: the
+// task program runs at 640x480 and the recorded configuration comes back after it, however it
+// ends; a display that refuses gets the fallback and is never changed.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "display_probe_posix.h"
+#include "fixture_files.h"
+#include "test_process.h"
+#include "x_server_posix.h"
+
+namespace {
+
+const int WaitLimitMs = 60000;
+const char Task[] = "Demo.exe";
+const char Fallback[] = "Morlix.exe";
+
+// The mode as the fixture records it, e.g. "1024x768@85.00+0+0".
+std::string FixtureView(const DisplayState& state) {
+    char text[64];
+    snprintf(text, sizeof text, "%dx%d@%.2f%+d%+d", state.Width, state.Height, state.Refresh, state.X, state.Y);
+    return text;
+}
+
+class LauncherOnDisplay : public ::testing::Test {
+protected:
+    TestFolder Folder;
+    TestProcess Launcher;
+
+    void TearDown() override {
+        KillProcess(Launcher);
+        Folder.Release(Task);
+        Folder.Release(Fallback);
+    }
+
+    // A project of the case's own, so that cases running side by side do not exclude one another.
+    void Prepare(const std::string& taskSteps, const std::string& fallbackSteps = "") {
+        std::string project = std::string("Display ") + ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        Folder.Write("Settings.ini", "#ProjectName: \"" + project + "\"\n#Version: 1\n#PCTaskName: \"Demo\"\n");
+        Folder.AddFixture(Task, taskSteps);
+        Folder.AddFixture(Fallback, fallbackSteps);
+    }
+
+    TestProcess& Start(const std::vector<std::string>& environment) {
+        EXPECT_TRUE(StartProcess(LauncherPath(), {}, Folder.Path, environment, Launcher));
+        return Launcher;
+    }
+
+    void Finish(TestProcess& launcher) {
+        int status = -99;
+        ASSERT_TRUE(WaitProcess(launcher, WaitLimitMs, status)) << "the launcher did not end";
+        EXPECT_EQ(status, 0);
+    }
+};
+
+class ServerLauncherTest : public LauncherOnDisplay {
+protected:
+    XServer Server;
+    std::vector<std::string> Environment;
+
+    void StartServer(const std::string& arguments) {
+        Server = StartXServer(arguments);
+        REQUIRE_X_SERVER(Server);
+        setenv("DISPLAY", Server.Display.c_str(), 1);  // for the probe
+        Environment = {"DISPLAY=" + Server.Display};
+    }
+    void TearDown() override {
+        LauncherOnDisplay::TearDown();
+        StopXServer(Server);
+    }
+};
+
+struct EndingCase {
+    const char* Name;
+    const char* Steps;  // what the task program does (tests/fixtures/README.md)
+    bool ChangesMode;
+};
+
+void PrintTo(const EndingCase& c, std::ostream* out) { *out << c.Name; }
+
+class AcceptingDisplay : public ServerLauncherTest, public ::testing::WithParamInterface<EndingCase> {
+protected:
+    void SetUp() override { StartServer("8"); }
+};
+
+TEST_P(AcceptingDisplay, TaskSees640x480AndTheRecordedModeComesBack) {
+    DisplayState before = ReadDisplayState();
+    ASSERT_EQ(FixtureView(before), "1024x768@85.00+0+0") << "the server's start-up mode";
+    Prepare(GetParam().Steps);
+    Finish(Start(Environment));
+
+    auto runs = Folder.Runs(Task);
+    ASSERT_EQ(runs.size(), 1u);
+    EXPECT_EQ(runs[0].at("mode").rfind("640x480@", 0), 0u) << runs[0].at("mode");
+    EXPECT_TRUE(Folder.Runs(Fallback).empty());
+    if (GetParam().ChangesMode) {
+        std::string changed = Folder.Read(std::string(Task) + ".mode");
+        EXPECT_EQ(changed.rfind("changed\t800x600@", 0), 0u) << "the task program did not change the mode: " << changed;
+    }
+    DisplayState after = ReadDisplayState();
+    EXPECT_EQ(after, before) << "before: " << Describe(before) << "\nafter:  " << Describe(after);
+}
+
+INSTANTIATE_TEST_SUITE_P(Launcher, AcceptingDisplay,
+                         ::testing::Values(EndingCase{"TaskEndsNormally", "", false},
+                                           EndingCase{"TaskChangesTheModeItself", "mode 800 600\n", true},
+                                           EndingCase{"TaskCrashes", "crash\n", false},
+                                           EndingCase{"TaskChangesTheModeAndCrashes", "mode 800 600\ncrash\n", true}),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+class AcceptingDisplayFromAnUnusualMode : public ServerLauncherTest {
+protected:
+    void SetUp() override { StartServer("8"); }
+};
+
+// A configuration no default would bring back: not the preferred rate, off the origin, on a larger
+// screen with a density of its own.
+TEST_F(AcceptingDisplayFromAnUnusualMode, EveryRecordedFieldComesBack) {
+    ASSERT_TRUE(ArrangeDisplay({1024, 768, 60.0, 40, 24, 1100, 820, 301, 222}));
+    DisplayState before = ReadDisplayState();
+    Prepare("");
+    Finish(Start(Environment));
+
+    ASSERT_EQ(Folder.Runs(Task).size(), 1u);
+    EXPECT_EQ(Folder.Runs(Task)[0].at("mode").rfind("640x480@", 0), 0u);
+    DisplayState after = ReadDisplayState();
+    EXPECT_EQ(after, before) << "before: " << Describe(before) << "\nafter:  " << Describe(after);
+}
+
+struct RefusingCase {
+    const char* Name;
+    const char* ServerArguments;
+};
+
+void PrintTo(const RefusingCase& c, std::ostream* out) { *out << c.Name; }
+
+class RefusingDisplay : public ServerLauncherTest, public ::testing::WithParamInterface<RefusingCase> {
+protected:
+    void SetUp() override { StartServer(GetParam().ServerArguments); }
+};
+
+TEST_P(RefusingDisplay, FallbackRunsAndTheModeNeverChanges) {
+    DisplayState before = ReadDisplayState();
+    Prepare("");
+    Finish(Start(Environment));
+
+    auto runs = Folder.Runs(Fallback);
+    ASSERT_EQ(runs.size(), 1u);
+    EXPECT_EQ(runs[0].at("mode"), FixtureView(before)) << "the mode during the fallback's run";
+    EXPECT_TRUE(Folder.Runs(Task).empty()) << "the task program must not run";
+    EXPECT_EQ(ReadDisplayState(), before) << Describe(ReadDisplayState());
+}
+
+INSTANTIATE_TEST_SUITE_P(Launcher, RefusingDisplay,
+                         ::testing::Values(RefusingCase{"DummyXorgAtDepth24", "24"},
+                                           RefusingCase{"XvfbAtDepth8WithoutA640x480Mode", "8 xvfb"}),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+// The libraries mapped into a running process.
+std::string MappedFiles(long long pid) {
+    std::ifstream maps("/proc/" + std::to_string(pid) + "/maps");
+    return std::string(std::istreambuf_iterator<char>(maps), std::istreambuf_iterator<char>());
+}
+
+class NoDisplay : public LauncherOnDisplay {};
+
+// Without a display the launcher never loads the X libraries, and it never needs the C++ runtime.
+TEST_F(NoDisplay, FallbackRunsWithoutTheXLibrariesLoaded) {
+    Prepare("", "block\n");
+    TestProcess& launcher = Start({"DISPLAY"});
+    ASSERT_TRUE(Folder.WaitForRuns(Fallback, 1, WaitLimitMs));
+    std::string mapped = MappedFiles(launcher.Handle);
+    Folder.Release(Fallback);
+    Finish(launcher);
+
+    ASSERT_NE(mapped.find("libc.so"), std::string::npos) << "the launcher's map could not be read";
+    for (const char* library : {"libX11", "libXrandr", "libxcb", "libstdc++"})
+        EXPECT_EQ(mapped.find(library), std::string::npos) << library << " is loaded";
+    EXPECT_EQ(Folder.Runs(Fallback)[0].at("mode"), "none");
+    EXPECT_TRUE(Folder.Runs(Task).empty());
+}
+
+}  // namespace

@@ -1,0 +1,41 @@
+// An independent look at the X display the tests run on, straight through Xlib and RandR: what
+// the primary output shows, and a way to arrange it as a case needs. The fixture program's view
+// of the display is built on it too.
+#pragma once
+
+#include <string>
+#include <vector>
+
+struct DisplayState {
+    bool Reachable = false;  // the display named by DISPLAY answered and has an output in use
+    int Depth = 0;           // of the root window
+    std::string Output;      // the primary output, or the first connected one with a CRTC
+    unsigned long Mode = 0;  // RandR mode id in force on it
+    int Width = 0, Height = 0;
+    double Refresh = 0;  // Hz
+    int X = 0, Y = 0;
+    int Rotation = 0;
+    std::vector<unsigned long> Outputs;  // driven by its CRTC
+    int ScreenWidth = 0, ScreenHeight = 0, ScreenWidthMm = 0, ScreenHeightMm = 0;
+
+    bool operator==(const DisplayState& other) const;
+    bool operator!=(const DisplayState& other) const { return !(*this == other); }
+};
+
+// The state of the display named by DISPLAY now.
+DisplayState ReadDisplayState();
+// E.g. "DUMMY0 1024x768@85.00 (mode 0x67) +0+0 rot 1 outputs 1, screen 1024x768 px 270x203 mm".
+std::string Describe(const DisplayState& state);
+
+// How a case wants the output set up: a mode of `Width` x `Height` (the one whose refresh rate is
+// nearest `Refresh`, or the first when `Refresh` is 0), at `X`,`Y`, on a screen of the given size
+// (0: just big enough, millimetres at 96 dots per inch).
+struct DisplayArrangement {
+    int Width = 0, Height = 0;
+    double Refresh = 0;
+    int X = 0, Y = 0;
+    int ScreenWidth = 0, ScreenHeight = 0, ScreenWidthMm = 0, ScreenHeightMm = 0;
+};
+
+// Sets the output as arranged; false when the display or such a mode is missing or RandR refused.
+bool ArrangeDisplay(const DisplayArrangement& arrangement);

@@ -1,0 +1,223 @@
+// The RandR provider's SaveCurrentMode, TestTargetMode and ApplyMode against real X servers: a
+// dummy Xorg at depth 8 that accepts 640x480, servers that refuse it, and no display at all.
+#include <dirent.h>
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <string>
+
+#include "display_probe_posix.h"
+#include "launch/launch_operations.h"
+#include "x_server_posix.h"
+
+namespace {
+
+// Open descriptors of this process: a connection left open shows here.
+int OpenDescriptors() {
+    int count = 0;
+    if (DIR* folder = opendir("/proc/self/fd")) {
+        while (readdir(folder))
+            ++count;
+        closedir(folder);
+    }
+    return count;
+}
+
+void ExpectTargetInForce() {
+    DisplayState now = ReadDisplayState();
+    EXPECT_EQ(now.Width, 640) << Describe(now);
+    EXPECT_EQ(now.Height, 480) << Describe(now);
+    EXPECT_EQ(now.X, 0) << Describe(now);
+    EXPECT_EQ(now.Y, 0) << Describe(now);
+    EXPECT_EQ(now.ScreenWidth, 640) << Describe(now);
+    EXPECT_EQ(now.ScreenHeight, 480) << Describe(now);
+    EXPECT_EQ(now.Depth, 8);
+}
+
+// Each case has a server of its own, as it started: what one case arranges never reaches another.
+class ServerTest : public ::testing::Test {
+protected:
+    XServer Server;
+
+    virtual std::string ServerArguments() const = 0;
+    void SetUp() override {
+        Server = StartXServer(ServerArguments());
+        REQUIRE_X_SERVER(Server);
+        setenv("DISPLAY", Server.Display.c_str(), 1);
+    }
+    void TearDown() override { StopXServer(Server); }
+};
+
+class AcceptingDisplay : public ServerTest {
+protected:
+    std::string ServerArguments() const override { return "8"; }
+};
+
+struct StartCase {
+    const char* Name;
+    bool Arrange;  // false: as the server started, 1024x768 at its preferred rate
+    DisplayArrangement Start;
+};
+
+void PrintTo(const StartCase& c, std::ostream* out) { *out << c.Name; }
+
+class RoundTrip : public AcceptingDisplay, public ::testing::WithParamInterface<StartCase> {};
+
+TEST_P(RoundTrip, TargetIsSetAndTheRecordedConfigurationComesBackExactly) {
+    if (GetParam().Arrange) {
+        ASSERT_TRUE(ArrangeDisplay(GetParam().Start)) << GetParam().Name;
+    }
+    DisplayState before = ReadDisplayState();
+    ASSERT_TRUE(before.Reachable);
+    if (!GetParam().Arrange) {
+        EXPECT_EQ(before.Width, 1024);
+        EXPECT_EQ(before.Height, 768);
+    }
+
+    DisplayModeRecord saved, target;
+    SaveCurrentMode(saved);
+    EXPECT_TRUE(saved.Valid);
+    ASSERT_TRUE(TestTargetMode(target));
+    EXPECT_EQ(ReadDisplayState(), before) << "the test changed the display: " << Describe(ReadDisplayState());
+
+    ApplyMode(target);
+    ExpectTargetInForce();
+
+    ApplyMode(saved);
+    DisplayState after = ReadDisplayState();
+    EXPECT_EQ(after, before) << "before: " << Describe(before) << "\nafter:  " << Describe(after);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    AcceptingDisplay, RoundTrip,
+    ::testing::Values(
+        StartCase{"AsTheServerStarted", false, {}},
+        // Not the preferred 1024x768 mode: a restore by size alone would come back at 85 Hz.
+        StartCase{"SameSizeAtALowerRefreshRate", true, {1024, 768, 60.0, 0, 0, 0, 0, 0, 0}},
+        StartCase{"OffsetOnALargerScreenWithItsOwnDensity", true, {800, 600, 72.0, 64, 32, 1100, 900, 311, 254}},
+        // Already 640x480, but at the rate the target does not pick.
+        StartCase{"AlreadyAtTheTargetSize", true, {640, 480, 59.94, 0, 0, 0, 0, 0, 0}}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
+TEST_F(AcceptingDisplay, ModeChangedByAnotherClientMeanwhileIsUndone) {
+    DisplayState before = ReadDisplayState();
+    DisplayModeRecord saved, target;
+    SaveCurrentMode(saved);
+    ASSERT_TRUE(TestTargetMode(target));
+    ApplyMode(target);
+    ASSERT_TRUE(ArrangeDisplay({800, 600, 0, 100, 50, 1000, 700, 0, 0}));
+
+    ApplyMode(saved);
+    EXPECT_EQ(ReadDisplayState(), before) << Describe(ReadDisplayState());
+}
+
+TEST_F(AcceptingDisplay, RecordsThatNameNoModeChangeNothing) {
+    DisplayState before = ReadDisplayState();
+    DisplayModeRecord unsaved, untested;
+    unsetenv("DISPLAY");
+    SaveCurrentMode(unsaved);
+    EXPECT_FALSE(TestTargetMode(untested));
+    setenv("DISPLAY", Server.Display.c_str(), 1);
+    EXPECT_FALSE(unsaved.Valid);
+    EXPECT_FALSE(untested.Valid);
+
+    for (const DisplayModeRecord& record : {unsaved, untested, DisplayModeRecord{}}) {
+        ApplyMode(record);
+        EXPECT_EQ(ReadDisplayState(), before) << Describe(ReadDisplayState());
+    }
+}
+
+// The server answers such records with BadRRMode, BadRRCrtc or BadMatch; the default Xlib handler
+// would end the process there, before any restore.
+TEST_F(AcceptingDisplay, XErrorsFromStaleRecordsAreSurvivedAndTheRestoreStillWorks) {
+    DisplayState before = ReadDisplayState();
+    DisplayModeRecord saved, target;
+    SaveCurrentMode(saved);
+    ASSERT_TRUE(TestTargetMode(target));
+
+    DisplayModeRecord noSuchMode = target;
+    noSuchMode.Mode = 0x7ffffff;
+    DisplayModeRecord noSuchCrtc = saved;
+    noSuchCrtc.Crtc = 0x7ffffff;
+    DisplayModeRecord tooBigForTheScreen = saved;  // a CRTC that does not fit the screen: BadMatch
+    tooBigForTheScreen.ScreenWidth = 320;
+    tooBigForTheScreen.ScreenHeight = 200;
+    for (const DisplayModeRecord& stale : {noSuchMode, noSuchCrtc, tooBigForTheScreen})
+        ApplyMode(stale);
+
+    ApplyMode(saved);
+    EXPECT_EQ(ReadDisplayState(), before) << Describe(ReadDisplayState());
+}
+
+TEST_F(AcceptingDisplay, NoConnectionStaysOpen) {
+    int before = OpenDescriptors();
+    DisplayModeRecord saved, target;
+    SaveCurrentMode(saved);
+    EXPECT_EQ(OpenDescriptors(), before) << "after SaveCurrentMode";
+    ASSERT_TRUE(TestTargetMode(target));
+    EXPECT_EQ(OpenDescriptors(), before) << "after TestTargetMode";
+    ApplyMode(target);
+    ApplyMode(saved);
+    EXPECT_EQ(OpenDescriptors(), before) << "after ApplyMode";
+}
+
+struct RefusingCase {
+    const char* Name;
+    const char* ServerArguments;
+};
+
+void PrintTo(const RefusingCase& c, std::ostream* out) { *out << c.Name; }
+
+class RefusingDisplay : public ServerTest, public ::testing::WithParamInterface<RefusingCase> {
+protected:
+    std::string ServerArguments() const override { return GetParam().ServerArguments; }
+};
+
+TEST_P(RefusingDisplay, TestIsRefusedAndNothingChanges) {
+    DisplayState before = ReadDisplayState();
+    ASSERT_TRUE(before.Reachable);
+    DisplayModeRecord saved, target;
+    SaveCurrentMode(saved);
+    EXPECT_TRUE(saved.Valid) << "the mode in force is still recorded";
+    EXPECT_FALSE(TestTargetMode(target));
+    EXPECT_FALSE(target.Valid);
+    ApplyMode(target);
+    EXPECT_EQ(ReadDisplayState(), before) << Describe(ReadDisplayState());
+}
+
+INSTANTIATE_TEST_SUITE_P(RefusingDisplay, RefusingDisplay,
+                         ::testing::Values(
+                             // Offers 640x480, but the root window is 24 bits deep.
+                             RefusingCase{"DummyXorgAtDepth24", "24"},
+                             // 8 bits deep, but 1024x768 is its only mode.
+                             RefusingCase{"XvfbAtDepth8WithoutA640x480Mode", "8 xvfb"}),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+struct UnreachableCase {
+    const char* Name;
+    const char* Display;  // null: DISPLAY unset
+};
+
+void PrintTo(const UnreachableCase& c, std::ostream* out) { *out << c.Name; }
+
+class UnreachableDisplay : public ::testing::TestWithParam<UnreachableCase> {};
+
+TEST_P(UnreachableDisplay, NothingIsRecordedAndTheTestIsRefused) {
+    if (GetParam().Display)
+        setenv("DISPLAY", GetParam().Display, 1);
+    else
+        unsetenv("DISPLAY");
+    DisplayModeRecord saved, target;
+    SaveCurrentMode(saved);
+    EXPECT_FALSE(saved.Valid);
+    EXPECT_FALSE(TestTargetMode(target));
+    ApplyMode(saved);  // returns, changing nothing anywhere
+}
+
+INSTANTIATE_TEST_SUITE_P(UnreachableDisplay, UnreachableDisplay,
+                         ::testing::Values(UnreachableCase{"Unset", nullptr}, UnreachableCase{"Empty", ""},
+                                           UnreachableCase{"NoServerAtThatNumber", ":4242"},
+                                           UnreachableCase{"NotADisplayName", "no display here"}),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+}  // namespace

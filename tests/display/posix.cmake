@@ -1,0 +1,25 @@
+# Display tests on real X servers that the tests start themselves (scripts/xorg-server).
+
+# An independent look at the display through Xlib and RandR; the fixture program sees the display
+# through it too.
+add_library(vgalaunch_display_probe STATIC display/display_probe_posix.cpp)
+target_include_directories(vgalaunch_display_probe PUBLIC display)
+target_link_libraries(vgalaunch_display_probe PUBLIC X11 Xrandr PRIVATE vgalaunch_warnings)
+target_link_libraries(vgalaunch_fixture_display PRIVATE vgalaunch_display_probe)
+
+add_library(vgalaunch_x_server STATIC display/x_server_posix.cpp)
+target_include_directories(vgalaunch_x_server PUBLIC display)
+target_compile_definitions(vgalaunch_x_server PRIVATE VGALAUNCH_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+target_link_libraries(vgalaunch_x_server PRIVATE vgalaunch_warnings)
+
+# The provider's three operations, called directly.
+add_executable(display_provider_test display/display_provider_posix.cpp)
+target_link_libraries(display_provider_test PRIVATE vgalaunch_platform vgalaunch_display_probe vgalaunch_x_server
+  GTest::gtest_main vgalaunch_warnings)
+vgalaunch_add_gtest(display_provider_test TEST_PREFIX "DisplayProvider." PROPERTIES TIMEOUT 300)
+
+# The real launcher with the fixture as task and fallback program.
+add_executable(display_launcher_test display/display_launcher_posix.cpp)
+target_link_libraries(display_launcher_test PRIVATE vgalaunch_test_support vgalaunch_display_probe vgalaunch_x_server
+  GTest::gtest_main vgalaunch_warnings)
+vgalaunch_add_gtest(display_launcher_test TEST_PREFIX "DisplayLauncher." PROPERTIES TIMEOUT 300)

@@ -1,0 +1,27 @@
+// Throwaway X servers for the display tests, started and stopped through scripts/xorg-server.
+#pragma once
+
+#include <string>
+
+struct XServer {
+    std::string Display;  // e.g. ":3"
+    std::string State;    // what the script needs to stop it
+    std::string Problem;  // why it could not be started; empty once it runs
+};
+
+// Starts a server as `scripts/xorg-server start <arguments>` would ("8", "24", "8 xvfb"). The
+// server also ends when this test program ends, however it ends.
+XServer StartXServer(const std::string& arguments);
+void StopXServer(XServer& server);
+
+// Fails the current test when `server` could not be started and CI=true; skips it otherwise.
+#define REQUIRE_X_SERVER(server)                                                    \
+    do {                                                                            \
+        if (!(server).Problem.empty()) {                                            \
+            if (RunningInCi())                                                      \
+                FAIL() << (server).Problem;                                         \
+            GTEST_SKIP() << (server).Problem;                                       \
+        }                                                                           \
+    } while (0)
+
+bool RunningInCi();

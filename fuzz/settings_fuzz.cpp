@@ -130,9 +130,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (whole.TaskProgram[0] != '\0' && !EndsInExe(whole.TaskProgram))
         std::abort();
 
+    // Without an observer the reader passes over tokens that cannot be keys; with one it reads
+    // every token. Both, fed in small reads of varying sizes, must give the same record.
+    uint32_t seed = static_cast<uint32_t>(size) * 2654435761u | 1u;
     SettingsObserver observer{CheckEvent, nullptr};
-    LaunchSettings pieces = Scan(data, size, static_cast<uint32_t>(size) * 2654435761u | 1u, &observer);
-    if (!Same(whole, pieces))
+    if (!Same(whole, Scan(data, size, seed, nullptr)) || !Same(whole, Scan(data, size, seed, &observer)))
         std::abort();
 
     Model model = ModelOf(data, size);

@@ -2,6 +2,8 @@
 // "#PCTaskName:" and "#ProjectName:". Nothing else in the file means anything to the launcher.
 #include "settings/launch_settings.h"
 
+#include <cstring>
+
 namespace {
 
 const char TaskKey[] = "#PCTaskName:";
@@ -12,8 +14,10 @@ constexpr int TextLimit = SettingsTextCapacity - 1;
 constexpr unsigned char EndOfText = 0x1A;
 constexpr int ReadChunk = 64 * 1024;
 
+// A token as held: at most 79 bytes, not terminated. Its bytes lie in the read buffer where the token
+// ends inside it, otherwise in the reader's spill buffer; valid until the next token is read.
 struct Token {
-    char Bytes[SettingsTextCapacity];
+    const char* Bytes;
     int Length;
 };
 
@@ -24,6 +28,7 @@ struct TokenReader {
     int Position;
     bool Ended;
     unsigned char Buffer[ReadChunk];
+    char Spill[SettingsTextCapacity];  // a token that runs on past the end of the buffer
 };
 
 void Notice(const TokenReader& reader, SettingsEvent event, const char* bytes, int length) {
@@ -37,58 +42,150 @@ void Notice(const TokenReader& reader, SettingsEvent event, const Token& token) 
 
 // A carriage return, alone or before a line feed, is white space like the line feed itself,
 // so reading CR LF as LF changes no token and needs no step of its own.
-bool IsWhiteSpace(int byte) { return byte == 0x20 || (byte >= 0x09 && byte <= 0x0D); }
+bool IsWhiteSpace(unsigned char byte) { return byte == 0x20 || (byte >= 0x09 && byte <= 0x0D); }
 
-// The next byte of the text, or -1 once the text has ended: at the end of the file, at a read
-// error, or at the first 0x1A.
-int NextByte(TokenReader& reader) {
+// Refills an empty buffer; false once the text has ended: at the end of the file, at a read error,
+// or at the first 0x1A. The buffer is cut before a 0x1A, so the scan never meets one; it holds at
+// least one byte whenever this returns true.
+bool Refill(TokenReader& reader) {
     if (reader.Ended)
-        return -1;
-    if (reader.Position == reader.Length) {
-        int got = reader.Source.Read(reader.Source.Context, reader.Buffer, ReadChunk);
-        if (got <= 0) {
-            reader.Ended = true;
-            return -1;
-        }
-        reader.Length = got;
-        reader.Position = 0;
-    }
-    unsigned char byte = reader.Buffer[reader.Position++];
-    if (byte == EndOfText) {
+        return false;
+    int got = reader.Source.Read(reader.Source.Context, reader.Buffer, ReadChunk);
+    if (got <= 0) {
         reader.Ended = true;
-        return -1;
+        return false;
     }
-    return byte;
+    reader.Length = got;
+    reader.Position = 0;
+    if (const void* end = std::memchr(reader.Buffer, EndOfText, static_cast<size_t>(got))) {
+        reader.Length = static_cast<int>(static_cast<const unsigned char*>(end) - reader.Buffer);
+        reader.Ended = true;
+    }
+    return reader.Length > 0;
+}
+
+// Moves to the first byte of the next token; false when the text ends first.
+bool SkipWhiteSpace(TokenReader& reader) {
+    for (;;) {
+        if (reader.Position == reader.Length && !Refill(reader))
+            return false;
+        if (!IsWhiteSpace(reader.Buffer[reader.Position]))
+            return true;
+        ++reader.Position;
+    }
+}
+
+// The position of the first white space byte from `at` on, or `length`.
+int TokenEnd(const unsigned char* bytes, int at, int length) {
+    while (at < length && !IsWhiteSpace(bytes[at]))
+        ++at;
+    return at;
+}
+
+// Moves past the rest of a token that ran up to the end of the buffer.
+void SkipTokenRest(TokenReader& reader) {
+    while (Refill(reader)) {
+        reader.Position = TokenEnd(reader.Buffer, 0, reader.Length);
+        if (reader.Position < reader.Length)
+            return;
+    }
+}
+
+// Appends the bytes from..to to the spill buffer, as far as it holds them.
+void Spill(char* spill, int& length, const unsigned char* from, const unsigned char* to) {
+    for (; from < to && length < TextLimit; ++from)
+        spill[length++] = static_cast<char>(*from);
 }
 
 // Reads the next token; false when only white space is left. A token longer than the buffer is
 // held as its first 79 bytes; the rest of it is read and dropped.
 bool ReadToken(TokenReader& reader, Token& token) {
-    int byte = NextByte(reader);
-    while (byte >= 0 && IsWhiteSpace(byte))
-        byte = NextByte(reader);
-    if (byte < 0)
+    if (!SkipWhiteSpace(reader))
         return false;
-    token.Length = 0;
-    bool cut = false;
-    while (byte >= 0 && !IsWhiteSpace(byte)) {
-        if (token.Length < TextLimit)
-            token.Bytes[token.Length++] = static_cast<char>(byte);
-        else
-            cut = true;
-        byte = NextByte(reader);
+    int start = reader.Position;
+    reader.Position = TokenEnd(reader.Buffer, start, reader.Length);
+    int length = reader.Position - start;
+    bool cut = length > TextLimit;
+    if (reader.Position < reader.Length) {
+        token.Bytes = reinterpret_cast<const char*>(reader.Buffer + start);
+        token.Length = cut ? TextLimit : length;
+    } else {
+        // The token runs up to the end of the buffer and maybe on behind the next refill.
+        int held = 0;
+        Spill(reader.Spill, held, reader.Buffer + start, reader.Buffer + reader.Position);
+        while (Refill(reader)) {
+            reader.Position = TokenEnd(reader.Buffer, 0, reader.Length);
+            cut = cut || held + reader.Position > TextLimit;
+            Spill(reader.Spill, held, reader.Buffer, reader.Buffer + reader.Position);
+            if (reader.Position < reader.Length)
+                break;
+        }
+        token.Bytes = reader.Spill;
+        token.Length = held;
     }
-    token.Bytes[token.Length] = '\0';
     if (cut)
         Notice(reader, SettingsEvent::TokenCut, token);
     return true;
 }
 
-bool Equals(const Token& token, const char* key) {
-    int i = 0;
-    while (i < token.Length && key[i] != '\0' && token.Bytes[i] == key[i])
-        ++i;
-    return i == token.Length && key[i] == '\0';
+// The first '#' in from..end with white space before it, or null; the byte before `from` exists.
+const unsigned char* FindHashAfterSpace(const unsigned char* from, const unsigned char* end) {
+    while (from < end) {
+        auto hash = static_cast<const unsigned char*>(std::memchr(from, '#', static_cast<size_t>(end - from)));
+        if (!hash || IsWhiteSpace(hash[-1]))
+            return hash;
+        from = hash + 1;
+    }
+    return nullptr;
+}
+
+template <int Size>
+bool IsKeyAt(const unsigned char* at, const char (&key)[Size]) {
+    return std::memcmp(at, key, Size - 1) == 0 && IsWhiteSpace(at[Size - 1]);
+}
+
+// Whether the token at `hash` may be a key: it is one, or it lies too near the end of the buffer
+// to tell here.
+bool MayBeKey(const unsigned char* hash, const unsigned char* end) {
+    if (end - hash <= static_cast<int>(sizeof ProjectKey))
+        return true;
+    return IsKeyAt(hash, TaskKey) || IsKeyAt(hash, ProjectKey);
+}
+
+// Moves to the start of the next token that may be a key; false when the text ends first. Called
+// between tokens. Only a token that begins with '#' can be a key, so the search goes from '#' to '#'.
+bool SkipToKey(TokenReader& reader) {
+    for (;;) {
+        if (!SkipWhiteSpace(reader))
+            return false;
+        const unsigned char* start = reader.Buffer + reader.Position;
+        const unsigned char* end = reader.Buffer + reader.Length;
+        const unsigned char* hash = *start == '#' ? start : FindHashAfterSpace(start + 1, end);
+        while (hash && !MayBeKey(hash, end))
+            hash = FindHashAfterSpace(hash + 1, end);
+        if (hash) {
+            reader.Position = static_cast<int>(hash - reader.Buffer);
+            return true;
+        }
+        // None in this buffer; its last token may run on into the next one.
+        bool inToken = !IsWhiteSpace(end[-1]);
+        reader.Position = reader.Length;
+        if (inToken)
+            SkipTokenRest(reader);
+    }
+}
+
+// Reads the next token that may be a key. Without an observer, which would be told of every
+// token skipped, the tokens that cannot be keys are passed over unread.
+bool ReadKeyCandidate(TokenReader& reader, Token& token) {
+    if (!reader.Observer && !SkipToKey(reader))
+        return false;
+    return ReadToken(reader, token);
+}
+
+template <int Size>
+bool Equals(const Token& token, const char (&key)[Size]) {
+    return token.Length == Size - 1 && std::memcmp(token.Bytes, key, Size - 1) == 0;
 }
 
 // Ends a text just before its first double quote, if it holds one.
@@ -176,7 +273,7 @@ LaunchSettings ScanSettings(ByteSource source, const SettingsObserver* observer)
     reader.Ended = false;
 
     Token token;
-    while (ReadToken(reader, token)) {
+    while (ReadKeyCandidate(reader, token)) {
         bool isValue = false;
         if (Equals(token, TaskKey)) {
             if (!ReadToken(reader, token)) {

@@ -78,6 +78,7 @@ const ReaderCase ReaderCases[] = {
     {"EndOfTextByteEndsEverything", "#PCTaskName: \"Demo\"\x1A #ProjectName: \"P\" #x", "", "Demo.exe"},
     {"EndOfTextByteEndsToken", "#PCTaskName: \"Demo\x1A" "Rest\"", "", "Demo.exe"},
     {"EndOfTextByteBeforeValue", "#PCTaskName:\x1A\"Demo\"", "", ""},
+    {"EndOfTextByteAfterWhiteSpace", "#ProjectName: A \x1A" "B #x #PCTaskName: \"Demo\"", "A ", ""},
     {"CarriageReturnAloneSeparates", "#ProjectName:\r\"A\"\r#x\r#PCTaskName:\r\"B\"", "A", "B.exe"},
     {"LineFeedAloneSeparates", "#ProjectName:\n\"A\"\n#x\n#PCTaskName:\n\"B\"", "A", "B.exe"},
     {"HighBytesAreTokenBytes", "#ProjectName: \"\xE4\xF6\xFC\x80\" #x #PCTaskName: \"\xFF\xFE\"", "\xE4\xF6\xFC\x80",
@@ -128,6 +129,23 @@ TEST(Reader, TokenAcrossRefillBoundaryIsWhole) {
     std::string bytes = Repeat(' ', 65536 - 5) + "#PCTaskName: \"Demo\"";
     LaunchSettings settings = Scan(bytes);
     EXPECT_STREQ(settings.TaskProgram, "Demo.exe");
+}
+
+TEST(Reader, KeysAroundTheRefillPointAreFoundOnlyAtTokenStarts) {
+    // Tokens that cannot be keys are passed over from '#' to '#'; each offset puts a key, or a '#'
+    // inside a longer token, at another place across the 64 KiB refill point.
+    const std::string value = " \"Demo\" #x #ProjectName: P #y";
+    for (int before = 0; before <= 20; ++before) {
+        std::string lead = Repeat(' ', 65536 - before);
+        LaunchSettings key = Scan(lead + "#PCTaskName:" + value);
+        EXPECT_STREQ(key.TaskProgram, "Demo.exe") << before;
+        EXPECT_STREQ(key.ProjectName, "P ") << before;
+        LaunchSettings inside = Scan(lead.substr(1) + "x#PCTaskName:" + value);
+        EXPECT_STREQ(inside.TaskProgram, "") << before;
+        EXPECT_STREQ(inside.ProjectName, "P ") << before;
+        LaunchSettings longer = Scan(lead + "#PCTaskName:x" + value);
+        EXPECT_STREQ(longer.TaskProgram, "") << before;
+    }
 }
 
 struct EventLog {

@@ -1,9 +1,65 @@
-// Placeholder until the RandR provider lands: the display refuses, so nothing is ever changed.
+// The display operations on the Win32 display settings, with the ANSI DEVMODE record.
+#include <windows.h>
+
+#include <stddef.h>
+#include <string.h>
+
 #include "launch/launch_operations.h"
 
-void SaveCurrentMode(DisplayModeRecord& savedMode) { savedMode = DisplayModeRecord{}; }
-bool TestTargetMode(DisplayModeRecord& targetMode) {
-    targetMode = DisplayModeRecord{};
-    return false;
+namespace {
+
+// The ANSI DEVMODE up to and including dmReserved2: the size both calls are told, whatever size
+// the headers give the type (MinGW's adds the panning fields).
+const WORD ModeRecordSize = 148;
+const DWORD TargetFields = DM_BITSPERPEL | DM_PELSWIDTH | DM_PELSHEIGHT;
+
+static_assert(sizeof(DisplayModeRecord) >= sizeof(DEVMODEA), "the record must hold a whole DEVMODEA");
+static_assert(offsetof(DEVMODEA, dmPanningWidth) == ModeRecordSize, "DEVMODEA layout");
+
+// All 148 bytes zero, then the size; dmDriverExtra stays 0, so no driver bytes follow.
+void PrepareModeRecord(DEVMODEA& mode) {
+    memset(&mode, 0, ModeRecordSize);
+    mode.dmSize = ModeRecordSize;
 }
-void ApplyMode(const DisplayModeRecord&) {}
+
+// The record's bytes are copied in and out rather than viewed in place, so the storage stays
+// plain bytes and no platform header reaches the launch sequence.
+void StoreModeRecord(const DEVMODEA& mode, DisplayModeRecord& record) {
+    memcpy(record.Bytes, &mode, ModeRecordSize);
+}
+
+void LoadModeRecord(const DisplayModeRecord& record, DEVMODEA& mode) {
+    memset(&mode, 0, sizeof(mode));
+    memcpy(&mode, record.Bytes, ModeRecordSize);
+}
+
+}  // namespace
+
+void SaveCurrentMode(DisplayModeRecord& savedMode) {
+    DEVMODEA mode;
+    PrepareModeRecord(mode);
+    EnumDisplaySettingsA(nullptr, ENUM_CURRENT_SETTINGS, &mode);
+    StoreModeRecord(mode, savedMode);
+}
+
+bool TestTargetMode(DisplayModeRecord& targetMode) {
+    DEVMODEA mode;
+    PrepareModeRecord(mode);
+    mode.dmFields = TargetFields;
+    mode.dmBitsPerPel = 8;
+    mode.dmPelsWidth = 640;
+    mode.dmPelsHeight = 480;
+    StoreModeRecord(mode, targetMode);
+    // DISP_CHANGE_RESTART is a refusal as much as any failure: the mode cannot be had now.
+    return ChangeDisplaySettingsA(&mode, CDS_TEST) == DISP_CHANGE_SUCCESSFUL;
+}
+
+void ApplyMode(const DisplayModeRecord& mode) {
+    DEVMODEA record;
+    LoadModeRecord(mode, record);
+    // A record that the current mode could not be read into names no field; handed over, it
+    // would make the platform fall back to its stored default mode.
+    if (record.dmFields == 0)
+        return;
+    ChangeDisplaySettingsA(&record, 0);
+}

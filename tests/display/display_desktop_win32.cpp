@@ -1,0 +1,114 @@
+// The Windows display provider and the launcher in a Wine virtual desktop of 1024x768 on an X
+// server, where 640x480x8 is really set (scripts/wine-desktop runs this program). Wine emulates
+// the 8-bit depth per process: the process that applied the mode reads 640x480x8, every other
+// one reads 640x480 at the desktop's 32 bits.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "display_support_win32.h"
+#include "fixture_files.h"
+#include "launch/launch_operations.h"
+#include "test_process.h"
+
+namespace {
+
+const char DesktopMode[] = "1024x768x32";
+
+bool StartsWith(const std::string& text, const std::string& start) { return text.rfind(start, 0) == 0; }
+
+class Desktop : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const char* desktop = std::getenv("VGALAUNCH_WINE_DESKTOP");
+        ASSERT_TRUE(desktop && *desktop) << "run this program through scripts/wine-desktop";
+        ResetDisplay();
+        ASSERT_EQ(ModeSeenByAnotherProcess(), DesktopMode);
+    }
+    void TearDown() override { ResetDisplay(); }
+};
+
+TEST_F(Desktop, TargetModeIsAcceptedSetAndTheRecordedModeComesBack) {
+    DisplayModeRecord saved;
+    DisplayModeRecord target;
+    SaveCurrentMode(saved);
+    ASSERT_TRUE(TestTargetMode(target));
+    EXPECT_EQ(ModeSeenByAnotherProcess(), DesktopMode) << "the test changed the display";
+
+    ApplyMode(target);
+    EXPECT_EQ(ModeSeenHere(), "640x480x8");
+    EXPECT_EQ(ModeSeenByAnotherProcess(), "640x480x32");
+
+    ApplyMode(saved);
+    EXPECT_EQ(ModeSeenHere(), DesktopMode);
+    EXPECT_EQ(ModeSeenByAnotherProcess(), DesktopMode);
+}
+
+TEST_F(Desktop, RestoreOfAnUnfilledRecordLeavesTheSwitchedModeAlone) {
+    DisplayModeRecord target;
+    ASSERT_TRUE(TestTargetMode(target));
+    ApplyMode(target);
+    ApplyMode(UnfilledRecord());
+    EXPECT_EQ(ModeSeenByAnotherProcess(), "640x480x32");
+}
+
+// The real launcher with the fixture as task program; the task may end in several ways or
+// change the display itself, and the desktop is back at its recorded mode after the launcher.
+const char Task[] = "Demo.exe";
+const char Fallback[] = "Morlix.exe";
+
+struct TaskCase {
+    const char* Name;
+    const char* Steps;
+};
+
+void PrintTo(const TaskCase& c, std::ostream* out) { *out << c.Name; }
+
+class DesktopLauncher : public Desktop, public ::testing::WithParamInterface<TaskCase> {};
+
+TEST_P(DesktopLauncher, TaskRunsAt640x480AndTheDesktopModeComesBack) {
+    TestFolder folder;
+    folder.Write("Settings.ini", "#ProjectName: \"Desktop Display\"\r\n#Version: 1\r\n#PCTaskName: \"Demo\"\r\n");
+    folder.AddFixture(Task, GetParam().Steps);
+    folder.AddFixture(Fallback);
+
+    TestProcess launcher;
+    int status = -99;
+    ASSERT_TRUE(StartProcess(LauncherPath(), {}, folder.Path, {}, launcher));
+    if (!WaitProcess(launcher, 60000, status)) {
+        KillProcess(launcher);
+        folder.Release(Task);
+        FAIL() << "the launcher did not end";
+    }
+    EXPECT_EQ(status, 0);
+    EXPECT_TRUE(folder.Runs(Fallback).empty()) << "the display accepts: no fallback";
+    auto runs = folder.Runs(Task);
+    ASSERT_EQ(runs.size(), 1u);
+    EXPECT_TRUE(StartsWith(runs[0].at("mode"), "640x480x")) << runs[0].at("mode");
+    if (folder.Exists("Demo.exe.mode")) {
+        EXPECT_EQ(folder.Read("Demo.exe.mode"), "changed\t800x600x32\n") << "the task's own switch";
+    }
+    EXPECT_EQ(ModeSeenByAnotherProcess(), DesktopMode);
+}
+
+INSTANTIATE_TEST_SUITE_P(Accepted, DesktopLauncher,
+                         ::testing::Values(TaskCase{"TaskEnds", ""}, TaskCase{"TaskExitsNonZero", "exit 7\n"},
+                                           TaskCase{"TaskCrashes", "crash\n"},
+                                           TaskCase{"TaskSwitchesTheModeItself", "mode 800 600\n"}),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+TEST_F(Desktop, MissingTaskProgramLeavesTheDesktopModeAsItWas) {
+    TestFolder folder;
+    folder.Write("Settings.ini", "#ProjectName: \"Desktop Missing\"\r\n#Version: 1\r\n#PCTaskName: \"Absent\"\r\n");
+    folder.AddFixture(Fallback);
+    TestProcess launcher;
+    int status = -99;
+    ASSERT_TRUE(StartProcess(LauncherPath(), {}, folder.Path, {}, launcher));
+    ASSERT_TRUE(WaitProcess(launcher, 60000, status));
+    EXPECT_EQ(status, 0);
+    EXPECT_TRUE(folder.Runs(Fallback).empty());
+    EXPECT_EQ(ModeSeenByAnotherProcess(), DesktopMode);
+}
+
+}  // namespace

@@ -5,13 +5,11 @@
 #include <sys/wait.h>
 
 #include "launch/launch_operations.h"
+#include "launch/program_name.h"
 
 extern char** environ;
 
-namespace {
-
 const char CurrentDirectoryPrefix[] = "./";
-constexpr int CommandCapacity = 260;
 
 bool HasDirectoryPart(const char* name) {
     for (; *name; ++name) {
@@ -21,15 +19,9 @@ bool HasDirectoryPart(const char* name) {
     return false;
 }
 
-bool CopyText(const char* text, char* out, int at, int capacity) {
-    for (; *text; ++text) {
-        if (at == capacity - 1)
-            return false;
-        out[at++] = *text;
-    }
-    out[at] = '\0';
-    return true;
-}
+namespace {
+
+constexpr int CommandCapacity = 260;
 
 // The exit status, or 128 plus the signal that ended the program, as a shell reports it.
 int StatusOf(int waitStatus) {
@@ -41,19 +33,6 @@ int StatusOf(int waitStatus) {
 }
 
 }  // namespace
-
-bool ResolveProgramName(const char* programName, char (&resolved)[ResolvedNameCapacity]) {
-    resolved[0] = '\0';
-    int at = 0;
-    if (!HasDirectoryPart(programName)) {
-        CopyText(CurrentDirectoryPrefix, resolved, 0, ResolvedNameCapacity);
-        at = sizeof(CurrentDirectoryPrefix) - 1;
-    }
-    if (CopyText(programName, resolved, at, ResolvedNameCapacity))
-        return true;
-    resolved[0] = '\0';
-    return false;
-}
 
 int RunProgramAndWait(const char* programName, const char* commandText) {
     char resolved[ResolvedNameCapacity];

@@ -5,24 +5,9 @@
 #include <windows.h>
 
 #include "launch/launch_operations.h"
-
-namespace {
+#include "launch/program_name.h"
 
 const char CurrentDirectoryPrefix[] = ".\\";
-constexpr int CommandCapacity = 260;
-
-// The flag bits of a descriptor as the C runtime hands its descriptors to a program it starts;
-// the started program's runtime takes over each entry marked open.
-constexpr unsigned char DescriptorOpen = 0x01;
-constexpr unsigned char DescriptorPipe = 0x08;
-constexpr unsigned char DescriptorDevice = 0x40;
-constexpr unsigned char DescriptorText = 0x80;
-
-// Descriptors 0 to DescriptorLimit - 1 are handed on; higher ones are not. The launcher itself
-// holds the three standard ones and whatever the program that started it handed on.
-constexpr int DescriptorLimit = 64;
-// An int count, then one flag byte per descriptor, then one handle per descriptor, unaligned.
-constexpr int DescriptorTableCapacity = sizeof(int) + DescriptorLimit * (1 + sizeof(HANDLE));
 
 // Walks the name a character at a time in the ANSI code page, so that the second byte of a
 // double-byte character is never taken for a separator.
@@ -39,15 +24,24 @@ bool HasDirectoryPart(const char* name) {
     return false;
 }
 
-bool CopyText(const char* text, char* out, int at, int capacity) {
-    for (; *text; ++text) {
-        if (at == capacity - 1)
-            return false;
-        out[at++] = *text;
-    }
-    out[at] = '\0';
-    return true;
-}
+namespace {
+
+constexpr int CommandCapacity = 260;
+
+// The flag bits of a descriptor as the C runtime hands its descriptors to a program it starts;
+// the started program's runtime takes over each entry marked open.
+constexpr unsigned char DescriptorOpen = 0x01;
+constexpr unsigned char DescriptorPipe = 0x08;
+constexpr unsigned char DescriptorDevice = 0x40;
+constexpr unsigned char DescriptorText = 0x80;
+
+// Descriptors 0 to DescriptorLimit - 1 are handed on; higher ones are not. The launcher itself
+// holds the three standard ones and whatever the program that started it handed on.
+constexpr int DescriptorLimit = 64;
+// An int count, then one flag byte per descriptor, then one handle per descriptor, unaligned.
+constexpr int DescriptorTableCapacity = sizeof(int) + DescriptorLimit * (1 + sizeof(HANDLE));
+
+
 
 // The flags to hand on for `descriptor`, with its handle; 0 when the runtime has it closed or
 // its handle would not reach the started program.
@@ -98,19 +92,6 @@ int FillDescriptorTable(unsigned char (&table)[DescriptorTableCapacity]) {
 }
 
 }  // namespace
-
-bool ResolveProgramName(const char* programName, char (&resolved)[ResolvedNameCapacity]) {
-    resolved[0] = '\0';
-    int at = 0;
-    if (!HasDirectoryPart(programName)) {
-        CopyText(CurrentDirectoryPrefix, resolved, 0, ResolvedNameCapacity);
-        at = sizeof(CurrentDirectoryPrefix) - 1;
-    }
-    if (CopyText(programName, resolved, at, ResolvedNameCapacity))
-        return true;
-    resolved[0] = '\0';
-    return false;
-}
 
 int RunProgramAndWait(const char* programName, const char* commandText) {
     char resolved[ResolvedNameCapacity];

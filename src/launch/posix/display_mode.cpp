@@ -23,7 +23,7 @@ struct X11Session {
     const X11Api* Api;
     Display* Connection;
     Window Root;
-    int RandrMinor;
+    bool Randr13;  // the server has RandR 1.3: primary output, resources without probing
     XRRScreenResources* Resources;
     XErrorHandler PreviousErrorHandler;
     XIOErrorHandler PreviousIOErrorHandler;
@@ -44,7 +44,7 @@ bool HasRandr12(X11Session& session) {
     if (!session.Api->QueryExtension(session.Connection, &eventBase, &errorBase) ||
         !session.Api->QueryVersion(session.Connection, &major, &minor))
         return false;
-    session.RandrMinor = major > 1 ? 99 : minor;
+    session.Randr13 = major > 1 || (major == 1 && minor >= 3);
     return major > 1 || (major == 1 && minor >= 2);
 }
 
@@ -67,7 +67,7 @@ bool OpenSession(X11Session& session) {
     if (!HasRandr12(session))
         return false;
     // Without probing where the server allows it: probing outputs can take a while.
-    session.Resources = session.RandrMinor >= 3
+    session.Resources = session.Randr13
                             ? session.Api->GetScreenResourcesCurrent(session.Connection, session.Root)
                             : session.Api->GetScreenResources(session.Connection, session.Root);
     return session.Resources != nullptr;
@@ -111,7 +111,7 @@ bool UseOutput(X11Session& session, RROutput output) {
 
 // The primary output, or the first connected output with a CRTC when none is primary.
 bool FindOutput(X11Session& session) {
-    RROutput primary = session.RandrMinor >= 3 ? session.Api->GetOutputPrimary(session.Connection, session.Root) : None;
+    RROutput primary = session.Randr13 ? session.Api->GetOutputPrimary(session.Connection, session.Root) : None;
     if (primary != None && UseOutput(session, primary))
         return true;
     for (int i = 0; i < session.Resources->noutput; ++i) {
@@ -158,9 +158,22 @@ int ScaledMillimetres(int millimetres, int currentPixels, int pixels) {
     return scaled > 0 ? static_cast<int>(scaled) : 1;
 }
 
+struct ScreenSize {
+    int Width, Height, WidthMm, HeightMm;
+};
+
+ScreenSize CurrentScreenSize(const X11Session& session) {
+    Display* display = session.Connection;
+    int screen = DefaultScreen(display);
+    return {DisplayWidth(display, screen), DisplayHeight(display, screen), DisplayWidthMM(display, screen),
+            DisplayHeightMM(display, screen)};
+}
+
+int RootDepth(const X11Session& session) { return DefaultDepth(session.Connection, DefaultScreen(session.Connection)); }
+
 void RecordCurrent(const X11Session& session, DisplayModeRecord& record) {
     const XRRCrtcInfo& crtc = *session.CrtcInfo;
-    int screen = DefaultScreen(session.Connection);
+    ScreenSize size = CurrentScreenSize(session);
     record.Crtc = session.OutputInfo->crtc;
     record.Output = session.Output;
     record.Mode = crtc.mode;
@@ -170,10 +183,10 @@ void RecordCurrent(const X11Session& session, DisplayModeRecord& record) {
     record.OutputCount = crtc.noutput;
     for (int i = 0; i < crtc.noutput; ++i)
         record.Outputs[i] = crtc.outputs[i];
-    record.ScreenWidth = DisplayWidth(session.Connection, screen);
-    record.ScreenHeight = DisplayHeight(session.Connection, screen);
-    record.ScreenWidthMm = DisplayWidthMM(session.Connection, screen);
-    record.ScreenHeightMm = DisplayHeightMM(session.Connection, screen);
+    record.ScreenWidth = size.Width;
+    record.ScreenHeight = size.Height;
+    record.ScreenWidthMm = size.WidthMm;
+    record.ScreenHeightMm = size.HeightMm;
     record.Valid = true;
 }
 
@@ -183,7 +196,7 @@ bool RecordTarget(const X11Session& session, DisplayModeRecord& record) {
     RRMode mode = FindTargetMode(session);
     if (mode == None || !ScreenAllows(session, TargetWidth, TargetHeight))
         return false;
-    int screen = DefaultScreen(session.Connection);
+    ScreenSize size = CurrentScreenSize(session);
     record.Crtc = session.OutputInfo->crtc;
     record.Output = session.Output;
     record.Mode = mode;
@@ -194,20 +207,16 @@ bool RecordTarget(const X11Session& session, DisplayModeRecord& record) {
     record.Outputs[0] = session.Output;
     record.ScreenWidth = TargetWidth;
     record.ScreenHeight = TargetHeight;
-    record.ScreenWidthMm =
-        ScaledMillimetres(DisplayWidthMM(session.Connection, screen), DisplayWidth(session.Connection, screen), TargetWidth);
-    record.ScreenHeightMm = ScaledMillimetres(DisplayHeightMM(session.Connection, screen),
-                                              DisplayHeight(session.Connection, screen), TargetHeight);
+    record.ScreenWidthMm = ScaledMillimetres(size.WidthMm, size.Width, TargetWidth);
+    record.ScreenHeightMm = ScaledMillimetres(size.HeightMm, size.Height, TargetHeight);
     record.Valid = true;
     return true;
 }
 
 bool ScreenSizeDiffers(const X11Session& session, const DisplayModeRecord& mode) {
-    int screen = DefaultScreen(session.Connection);
-    return DisplayWidth(session.Connection, screen) != mode.ScreenWidth ||
-           DisplayHeight(session.Connection, screen) != mode.ScreenHeight ||
-           DisplayWidthMM(session.Connection, screen) != mode.ScreenWidthMm ||
-           DisplayHeightMM(session.Connection, screen) != mode.ScreenHeightMm;
+    ScreenSize size = CurrentScreenSize(session);
+    return size.Width != mode.ScreenWidth || size.Height != mode.ScreenHeight || size.WidthMm != mode.ScreenWidthMm ||
+           size.HeightMm != mode.ScreenHeightMm;
 }
 
 // RandR insists that every active CRTC fits inside the screen, so a new screen size is set with
@@ -241,9 +250,8 @@ void SaveCurrentMode(DisplayModeRecord& savedMode) {
 bool TestTargetMode(DisplayModeRecord& targetMode) {
     targetMode = DisplayModeRecord{};
     X11Session session;
-    bool accepted = OpenSession(session) && DefaultDepth(session.Connection, DefaultScreen(session.Connection)) ==
-                                                TargetDepth &&
-                    FindOutput(session) && RecordTarget(session, targetMode);
+    bool accepted = OpenSession(session) && RootDepth(session) == TargetDepth && FindOutput(session) &&
+                    RecordTarget(session, targetMode);
     CloseSession(session);
     return accepted;
 }

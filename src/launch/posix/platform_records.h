@@ -3,12 +3,13 @@
 
 constexpr int MaxModeOutputs = 16;
 
-// What RandR needs to put one output's configuration back exactly.
+// One output's configuration as RandR sets it: the one recorded at the start, or 640x480 on that
+// output alone. ApplyMode hands every field back as it stands.
 struct DisplayModeRecord {
     bool Valid;                       // false: nothing was recorded (or no display), apply nothing
     unsigned long Crtc;               // RRCrtc of the output
-    unsigned long Output;             // RROutput chosen at the save
-    unsigned long Mode;               // RRMode in force (carries its refresh rate)
+    unsigned long Output;             // the RROutput the record is for
+    unsigned long Mode;               // RRMode id (so the very timing and refresh rate)
     int X, Y;                         // CRTC position
     unsigned short Rotation;
     int OutputCount;

@@ -1,0 +1,12 @@
+# vgalaunch-check run for real: settings cases, its exit status on each path, a running launcher
+# for the guard; the accepted display on a throwaway depth-8 Xorg.
+add_executable(check_test check/check_test.cpp check/check_run_posix.cpp check/json_reader.cpp)
+target_link_libraries(check_test PRIVATE vgalaunch_test_support vgalaunch_fixture_display vgalaunch_x_server
+  GTest::gtest_main vgalaunch_warnings)
+target_compile_definitions(check_test PRIVATE VGALAUNCH_CHECK_PATH="$<TARGET_FILE:vgalaunch-check>"
+  VGALAUNCH_VERSION="${PROJECT_VERSION}")
+add_dependencies(check_test vgalaunch-check)
+vgalaunch_add_gtest(check_test TEST_FILTER "-CheckAcceptedDisplay.*")
+# One X server for all accepted cases: they run as one test program.
+add_test(NAME CheckAcceptedDisplay COMMAND check_test --gtest_filter=CheckAcceptedDisplay.*)
+set_tests_properties(CheckAcceptedDisplay PROPERTIES RUN_SERIAL TRUE TIMEOUT 300)

@@ -1,0 +1,13 @@
+# vgalaunch-check run for real under Wine: headless Wine refuses 640x480x8; the accepted display
+# runs in a Wine virtual desktop set up around the whole test program.
+add_executable(check_test check/check_test.cpp check/check_run_win32.cpp check/json_reader.cpp)
+target_link_libraries(check_test PRIVATE vgalaunch_test_support vgalaunch_fixture_display GTest::gtest_main
+  vgalaunch_warnings)
+target_compile_definitions(check_test PRIVATE VGALAUNCH_CHECK_PATH="$<TARGET_FILE:vgalaunch-check>"
+  VGALAUNCH_VERSION="${PROJECT_VERSION}")
+add_dependencies(check_test vgalaunch-check)
+vgalaunch_add_gtest(check_test TEST_FILTER "-CheckAcceptedDisplay.*")
+add_test(NAME CheckAcceptedDisplay
+  COMMAND ${PROJECT_SOURCE_DIR}/scripts/wine-desktop ${CMAKE_BINARY_DIR}/wine-desktop-prefix
+    $<TARGET_FILE:check_test> --gtest_filter=CheckAcceptedDisplay.*)
+set_tests_properties(CheckAcceptedDisplay PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 600 RESOURCE_LOCK wine_desktop_prefix)

@@ -2,6 +2,7 @@
 // task program runs at 640x480 and the recorded configuration comes back after it, however it
 // ends; a display that refuses gets the fallback and is never changed.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <string>
@@ -36,9 +37,11 @@ protected:
         Folder.Release(Fallback);
     }
 
-    // A project of the case's own, so that cases running side by side do not exclude one another.
+    // A project of the case's own, so that cases and test runs side by side do not exclude one
+    // another.
     void Prepare(const std::string& taskSteps, const std::string& fallbackSteps = "") {
-        std::string project = std::string("Display ") + ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        std::string project = "Display " + std::to_string(getpid()) + " " +
+                              ::testing::UnitTest::GetInstance()->current_test_info()->name();
         Folder.Write("Settings.ini", "#ProjectName: \"" + project + "\"\n#Version: 1\n#PCTaskName: \"Demo\"\n");
         Folder.AddFixture(Task, taskSteps);
         Folder.AddFixture(Fallback, fallbackSteps);

@@ -174,3 +174,12 @@ bool ArrangeDisplay(const DisplayArrangement& wanted) {
     XSync(connection.Dpy, False);
     return status == RRSetConfigSuccess && ErrorsSeen == 0;
 }
+
+bool ClearPrimaryOutput() {
+    ProbeConnection connection;
+    if (!connection.Resources)
+        return false;
+    XRRSetOutputPrimary(connection.Dpy, connection.Root, None);
+    XSync(connection.Dpy, False);
+    return XRRGetOutputPrimary(connection.Dpy, connection.Root) == None;
+}

@@ -39,3 +39,5 @@ struct DisplayArrangement {
 
 // Sets the output as arranged; false when the display or such a mode is missing or RandR refused.
 bool ArrangeDisplay(const DisplayArrangement& arrangement);
+// Leaves the screen without a primary output; false when the display is missing.
+bool ClearPrimaryOutput();

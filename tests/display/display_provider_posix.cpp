@@ -57,6 +57,7 @@ struct StartCase {
     const char* Name;
     bool Arrange;  // false: as the server started, 1024x768 at its preferred rate
     DisplayArrangement Start;
+    bool NoPrimary = false;  // then the first connected output with a CRTC is the one
 };
 
 void PrintTo(const StartCase& c, std::ostream* out) { *out << c.Name; }
@@ -66,6 +67,9 @@ class RoundTrip : public AcceptingDisplay, public ::testing::WithParamInterface<
 TEST_P(RoundTrip, TargetIsSetAndTheRecordedConfigurationComesBackExactly) {
     if (GetParam().Arrange) {
         ASSERT_TRUE(ArrangeDisplay(GetParam().Start)) << GetParam().Name;
+    }
+    if (GetParam().NoPrimary) {
+        ASSERT_TRUE(ClearPrimaryOutput());
     }
     DisplayState before = ReadDisplayState();
     ASSERT_TRUE(before.Reachable);
@@ -96,7 +100,8 @@ INSTANTIATE_TEST_SUITE_P(
         StartCase{"SameSizeAtALowerRefreshRate", true, {1024, 768, 60.0, 0, 0, 0, 0, 0, 0}},
         StartCase{"OffsetOnALargerScreenWithItsOwnDensity", true, {800, 600, 72.0, 64, 32, 1100, 900, 311, 254}},
         // Already 640x480, but at the rate the target does not pick.
-        StartCase{"AlreadyAtTheTargetSize", true, {640, 480, 59.94, 0, 0, 0, 0, 0, 0}}),
+        StartCase{"AlreadyAtTheTargetSize", true, {640, 480, 59.94, 0, 0, 0, 0, 0, 0}},
+        StartCase{"NoOutputIsPrimary", true, {800, 600, 60.32, 0, 0, 0, 0, 0, 0}, true}),
     [](const auto& info) { return std::string(info.param.Name); });
 
 TEST_F(AcceptingDisplay, ModeChangedByAnotherClientMeanwhileIsUndone) {

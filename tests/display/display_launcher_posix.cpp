@@ -180,8 +180,12 @@ TEST_F(NoDisplay, FallbackRunsWithoutTheXLibrariesLoaded) {
     Finish(launcher);
 
     ASSERT_NE(mapped.find("libc.so"), std::string::npos) << "the launcher's map could not be read";
-    for (const char* library : {"libX11", "libXrandr", "libxcb", "libstdc++"})
+    for (const char* library : {"libX11", "libXrandr", "libxcb"})
         EXPECT_EQ(mapped.find(library), std::string::npos) << library << " is loaded";
+    // A sanitizer's run-time library brings the C++ one along; the launcher itself does not.
+    if (mapped.find("libasan") == std::string::npos && mapped.find("libubsan") == std::string::npos) {
+        EXPECT_EQ(mapped.find("libstdc++"), std::string::npos) << "libstdc++ is loaded";
+    }
     EXPECT_EQ(Folder.Runs(Fallback)[0].at("mode"), "none");
     EXPECT_TRUE(Folder.Runs(Task).empty());
 }

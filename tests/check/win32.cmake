@@ -11,3 +11,11 @@ add_test(NAME CheckAcceptedDisplay
   COMMAND ${PROJECT_SOURCE_DIR}/scripts/wine-desktop ${CMAKE_BINARY_DIR}/wine-desktop-prefix
     $<TARGET_FILE:check_test> --gtest_filter=CheckAcceptedDisplay.*)
 set_tests_properties(CheckAcceptedDisplay PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 600 RESOURCE_LOCK wine_desktop_prefix)
+
+# The version resource and manifest that packaging/ gives both programs.
+add_executable(program_resources_test check/program_resources_win32.cpp)
+target_link_libraries(program_resources_test PRIVATE GTest::gtest_main version vgalaunch_warnings)
+target_compile_definitions(program_resources_test PRIVATE VGALAUNCH_VERSION="${PROJECT_VERSION}"
+  VGALAUNCH_LAUNCHER_FILE="$<TARGET_FILE:vgalaunch>" VGALAUNCH_CHECK_FILE="$<TARGET_FILE:vgalaunch-check>")
+add_dependencies(program_resources_test vgalaunch vgalaunch-check)
+vgalaunch_add_gtest(program_resources_test)

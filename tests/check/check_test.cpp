@@ -131,7 +131,8 @@ TEST_F(CheckTest, QuotesTextsSoThatATrailingBlankShows) {
 
 TEST_F(CheckTest, EscapesControlAndHighBytesSoTheExactBytesCanBeRecovered) {
     const std::string project = "A\x01\x1F\x7F\x80\xE9\xFF\\z";
-    Folder.Write("Settings.ini", "#ProjectName: \"" + project + "\n#PCTaskName:\"x\" #V: 1\n#PCTaskName: \"T\xE9\x01\"\n");
+    Folder.Write("Settings.ini",
+                 "#ProjectName: \"" + project + "\n#PCTaskName:\"x\" #V: 1\n#PCTaskName: \"T\xE9\x01\"\n");
     CheckRun run = Run(Folder, {"--json"});
     EXPECT_NE(run.Out.find("\"project_name\":\"A\\u0001\\u001F\\u007F\\u0080\\u00E9\\u00FF\\u005Cz \""),
               std::string::npos)
@@ -171,6 +172,7 @@ TEST_F(CheckTest, TellsWhySettingsCannotBeRead) {
         EXPECT_EQ(report["settings_file"].Text, c.State);
         EXPECT_EQ(report["project_name"].Text, "");
         EXPECT_EQ(report["task_program"].Text, "");
+        EXPECT_EQ(report["guard"].Text, "none") << "an empty project name excludes no other launcher";
         EXPECT_NE(LineOf(text, "Settings file:").find(c.Words), std::string::npos) << text;
     }
 }

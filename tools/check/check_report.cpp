@@ -7,12 +7,13 @@ namespace {
 
 const char TargetModeText[] = "640 x 480 at 8 bits per pixel";
 
-// The guard as the launcher would find it: taken here and given back at once.
+// The guard as the launcher would find it: taken here and given back at once. An empty name
+// makes a guard on Windows, but an unnamed one that excludes no other launcher: none, as on Linux.
 GuardState ProbeGuard(const char* projectName) {
     InstanceGuard guard;
     GuardState state = CreateInstanceGuard(projectName, guard);
     CloseInstanceGuard(guard);
-    return state;
+    return state == GuardState::Owned && projectName[0] == '\0' ? GuardState::NotCreated : state;
 }
 
 // The launcher's choice once it holds the guard: the task program on an accepted display (none
@@ -113,7 +114,8 @@ std::string GuardLine(const CheckReport& report) {
     switch (report.Guard) {
     case GuardState::Owned: return "free: no launcher for this project is running";
     case GuardState::Taken: return "held by a running launcher for this project";
-    case GuardState::NotCreated: return "none can be made for this name: the launcher runs without one";
+    case GuardState::NotCreated:
+        return "none for this name: the launcher runs without one and excludes no other launcher";
     }
     return "";
 }

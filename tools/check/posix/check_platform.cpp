@@ -62,7 +62,8 @@ std::string DescribeMode(const DisplayModeRecord& mode) {
                " cannot be reached, lacks RandR 1.2, or has no active output";
     XErrorHandler previous = api->SetErrorHandler(IgnoreXError);
     Display* display = api->OpenDisplay(name);
-    std::string text = display ? DescribeOnDisplay(*api, display, mode) : "the display " + std::string(name) + " went away";
+    std::string text =
+        display ? DescribeOnDisplay(*api, display, mode) : "the display " + std::string(name) + " went away";
     if (display)
         api->CloseDisplay(display);
     api->SetErrorHandler(previous);

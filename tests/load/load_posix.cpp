@@ -10,6 +10,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -88,6 +89,31 @@ bool WaitForReports(const TestFolder& folder, size_t count) {
         usleep(10000);
     }
     return false;
+}
+
+// Whether the process is gone or only waits to be reaped.
+bool Ended(pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    if (!std::getline(stat, line))
+        return true;
+    size_t close = line.rfind(')');
+    return close == std::string::npos || line.compare(close + 1, 3, " Z ") == 0;
+}
+
+// Waits until every program recorded in `folder` has ended. A program whose launcher was killed
+// belongs to no one the test waits for, and must not outlive its folder: once the folder is
+// removed it could no longer see its release.
+bool WaitForProgramsToEnd(const TestFolder& folder) {
+    for (const FixtureRecord& run : folder.Runs(Fallback)) {
+        pid_t pid = static_cast<pid_t>(std::stol(run.at("pid")));
+        for (int waited = 0; !Ended(pid); waited += 10) {
+            if (waited >= WaitLimitMs)
+                return false;
+            usleep(10000);
+        }
+    }
+    return true;
 }
 
 // On a failed case, ends the fixture programs still blocked in `folders` (by the pids they
@@ -192,6 +218,7 @@ TEST(Killed, LauncherKilledWhileItsProgramRunsLeavesTheGuardFreeEveryTime) {
     ASSERT_TRUE(WaitProcess(last, WaitLimitMs, status));
     EXPECT_EQ(status, 0);
     EXPECT_EQ(folder.Runs(Fallback).size(), rounds + 1);
+    EXPECT_TRUE(WaitForProgramsToEnd(folder)) << "a released program still runs";
 }
 
 }  // namespace

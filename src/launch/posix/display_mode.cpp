@@ -237,30 +237,63 @@ void SetConfiguration(X11Session& session, const DisplayModeRecord& mode) {
     api.Sync(session.Connection, False);
 }
 
+// The launch sequence records, tests and switches in one breath: the connection that
+// SaveCurrentMode opens is kept for the TestTargetMode that follows, and after an accepted test for
+// the ApplyMode that follows that, so the three cost one connection. It is closed before the
+// switch returns, so none is open while the task program runs; the restore opens its own. Calls in
+// any other order open their own connection, as every call did before.
+enum class NextUse { Nothing, Test, Apply };
+X11Session Kept;
+NextUse KeptFor = NextUse::Nothing;
+
+// The kept session when it was kept for `use`; otherwise the kept one is closed and `fresh` opened.
+X11Session* SessionFor(NextUse use, X11Session& fresh) {
+    NextUse keptFor = KeptFor;
+    KeptFor = NextUse::Nothing;
+    if (keptFor == use)
+        return &Kept;
+    CloseSession(Kept);
+    OpenSession(fresh);
+    return &fresh;
+}
+
 }  // namespace
 
 void SaveCurrentMode(DisplayModeRecord& savedMode) {
     savedMode = DisplayModeRecord{};
-    X11Session session;
-    if (OpenSession(session) && FindOutput(session))
-        RecordCurrent(session, savedMode);
-    CloseSession(session);
+    CloseSession(Kept);
+    KeptFor = NextUse::Nothing;
+    if (OpenSession(Kept) && FindOutput(Kept)) {
+        RecordCurrent(Kept, savedMode);
+        KeptFor = NextUse::Test;
+        return;
+    }
+    CloseSession(Kept);
 }
 
 bool TestTargetMode(DisplayModeRecord& targetMode) {
     targetMode = DisplayModeRecord{};
-    X11Session session;
-    bool accepted = OpenSession(session) && RootDepth(session) == TargetDepth && FindOutput(session) &&
-                    RecordTarget(session, targetMode);
-    CloseSession(session);
+    X11Session fresh;
+    X11Session* session = SessionFor(NextUse::Test, fresh);
+    bool found = session == &Kept || (session->Resources && FindOutput(*session));
+    bool accepted = found && RootDepth(*session) == TargetDepth && RecordTarget(*session, targetMode);
+    if (accepted && session == &Kept) {
+        KeptFor = NextUse::Apply;
+        return true;
+    }
+    CloseSession(*session);
     return accepted;
 }
 
 void ApplyMode(const DisplayModeRecord& mode) {
-    if (!mode.Valid)
+    X11Session fresh;
+    if (!mode.Valid) {
+        CloseSession(Kept);
+        KeptFor = NextUse::Nothing;
         return;
-    X11Session session;
-    if (OpenSession(session))
-        SetConfiguration(session, mode);
-    CloseSession(session);
+    }
+    X11Session* session = SessionFor(NextUse::Apply, fresh);
+    if (session->Resources)
+        SetConfiguration(*session, mode);
+    CloseSession(*session);
 }

@@ -10,11 +10,22 @@ struct TestProcess {
     bool Running = false;
 };
 
+// Files that a started program's standard output and standard error go to; empty: the test's own.
+struct ProcessOutput {
+    std::string OutputPath;
+    std::string ErrorPath;
+};
+
 // Starts `program` with `arguments` (argv[1] onwards) in `directory` (empty: the current one),
-// with `environment` entries ("NAME=value") added to the test's own environment.
-// On Windows the words are joined into one command line by the usual quoting rule.
+// with `environment` changes to the test's own environment ("NAME=value" sets, a bare "NAME"
+// removes). On Windows the words are joined into one command line by the usual quoting rule.
 bool StartProcess(const std::string& program, const std::vector<std::string>& arguments, const std::string& directory,
-                  const std::vector<std::string>& environment, TestProcess& process);
+                  const std::vector<std::string>& environment, TestProcess& process,
+                  const ProcessOutput& output = ProcessOutput());
+
+// A program path as the build gives it, as this platform's programs take it (on Windows under
+// Wine, a Unix path is reached through the Z: drive).
+std::string BuiltProgramPath(const std::string& configured);
 
 // Waits for the process to end, at most `timeoutMs` (negative: no limit). Returns true when it
 // ended; `exitStatus` is then its exit status (on Linux, 128 + signal when a signal ended it).

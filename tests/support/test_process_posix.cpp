@@ -40,11 +40,24 @@ std::vector<std::string> MergedEnvironment(const std::vector<std::string>& chang
 
 }  // namespace
 
+std::string BuiltProgramPath(const std::string& configured) { return configured; }
 std::string LauncherPath() { return VGALAUNCH_LAUNCHER_PATH; }
 std::string FixturePath() { return VGALAUNCH_FIXTURE_PATH; }
 
+namespace {
+
+// In the child after fork: points descriptor `target` at the file `path`, if one is named.
+bool RedirectTo(const std::string& path, int target) {
+    if (path.empty())
+        return true;
+    int file = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    return file >= 0 && dup2(file, target) >= 0 && close(file) == 0;
+}
+
+}  // namespace
+
 bool StartProcess(const std::string& program, const std::vector<std::string>& arguments, const std::string& directory,
-                  const std::vector<std::string>& environment, TestProcess& process) {
+                  const std::vector<std::string>& environment, TestProcess& process, const ProcessOutput& output) {
     std::vector<std::string> words = {program};
     words.insert(words.end(), arguments.begin(), arguments.end());
     std::vector<std::string> entries = MergedEnvironment(environment);
@@ -65,7 +78,8 @@ bool StartProcess(const std::string& program, const std::vector<std::string>& ar
         return false;
     if (child == 0) {
         close(report[0]);
-        if (!directory.empty() && chdir(directory.c_str()) != 0)
+        if (!RedirectTo(output.OutputPath, 1) || !RedirectTo(output.ErrorPath, 2) ||
+            (!directory.empty() && chdir(directory.c_str()) != 0))
             _exit(126);
         execve(program.c_str(), argv.data(), envp.data());
         int error = errno;

@@ -60,30 +60,56 @@ std::string EnvironmentBlock(const std::vector<std::string>& changes) {
     return block + '\0';
 }
 
+// A file the started program inherits as a standard handle; null when none is named.
+HANDLE InheritableFile(const std::string& path) {
+    if (path.empty())
+        return nullptr;
+    SECURITY_ATTRIBUTES attributes = {sizeof(attributes), nullptr, TRUE};
+    HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &attributes, CREATE_ALWAYS,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    return file == INVALID_HANDLE_VALUE ? nullptr : file;
+}
+
+}  // namespace
+
 // Unix paths from the build are reached through Wine's Z: drive.
-std::string WindowsPath(std::string path) {
+std::string BuiltProgramPath(const std::string& configured) {
+    std::string path = configured;
     if (!path.empty() && path[0] == '/')
         path = "Z:" + path;
     std::replace(path.begin(), path.end(), '/', '\\');
     return path;
 }
 
-}  // namespace
-
-std::string LauncherPath() { return WindowsPath(VGALAUNCH_LAUNCHER_PATH); }
-std::string FixturePath() { return WindowsPath(VGALAUNCH_FIXTURE_PATH); }
+std::string LauncherPath() { return BuiltProgramPath(VGALAUNCH_LAUNCHER_PATH); }
+std::string FixturePath() { return BuiltProgramPath(VGALAUNCH_FIXTURE_PATH); }
 
 bool StartProcess(const std::string& program, const std::vector<std::string>& arguments, const std::string& directory,
-                  const std::vector<std::string>& environment, TestProcess& process) {
+                  const std::vector<std::string>& environment, TestProcess& process, const ProcessOutput& output) {
     std::string commandLine = Quoted(program);
     for (const auto& word : arguments)
         commandLine += " " + Quoted(word);
     std::string block = EnvironmentBlock(environment);
     STARTUPINFOA startup = {};
     startup.cb = sizeof(startup);
+    DWORD flags = 0;
+    bool redirected = !output.OutputPath.empty() || !output.ErrorPath.empty();
+    if (redirected) {
+        // A console program writes to the files and gets no console window of its own.
+        startup.dwFlags = STARTF_USESTDHANDLES;
+        startup.hStdInput = INVALID_HANDLE_VALUE;
+        startup.hStdOutput = InheritableFile(output.OutputPath);
+        startup.hStdError = InheritableFile(output.ErrorPath);
+        flags = CREATE_NO_WINDOW;
+    }
     PROCESS_INFORMATION info = {};
-    if (!CreateProcessA(program.c_str(), commandLine.data(), nullptr, nullptr, TRUE, 0, block.data(),
-                        directory.empty() ? nullptr : directory.c_str(), &startup, &info))
+    bool started = CreateProcessA(program.c_str(), commandLine.data(), nullptr, nullptr, TRUE, flags, block.data(),
+                                  directory.empty() ? nullptr : directory.c_str(), &startup, &info);
+    for (HANDLE file : {startup.hStdOutput, startup.hStdError}) {
+        if (redirected && file)
+            CloseHandle(file);
+    }
+    if (!started)
         return false;
     CloseHandle(info.hThread);
     process.Handle = static_cast<long long>(reinterpret_cast<INT_PTR>(info.hProcess));

@@ -64,9 +64,9 @@ GuardState Probe(const std::string& name) {
     return state;
 }
 
+// Test programs run side by side under ctest: a name of their own keeps them apart.
 std::string UniqueName(const char* base) {
-    return std::string(base) + " " + std::to_string(reinterpret_cast<uintptr_t>(&base) & 0xFFFFFF) + " " +
-           std::to_string(std::chrono::steady_clock::now().time_since_epoch().count());
+    return std::string(base) + " " + std::to_string(std::chrono::steady_clock::now().time_since_epoch().count());
 }
 
 TEST(Guard, SecondHolderOfTheSameNameIsToldItWasTaken) {

@@ -1,5 +1,3 @@
-#include <windows.h>
-
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -24,12 +22,10 @@ bool StartAcceptingDisplay(std::vector<std::string>&, std::string& reason) {
 
 void StopAcceptingDisplay() {}
 
+// The fixture's "WxHxD" less its depth, which Wine reports per process.
 std::string DisplaySize() {
-    DEVMODEA mode = {};
-    mode.dmSize = sizeof(mode);
-    if (!EnumDisplaySettingsA(nullptr, ENUM_CURRENT_SETTINGS, &mode))
-        return "none";
-    return std::to_string(mode.dmPelsWidth) + "x" + std::to_string(mode.dmPelsHeight);
+    std::string mode = CurrentDisplayMode();
+    return mode.substr(0, mode.rfind('x'));
 }
 
 std::vector<TaskNameCase> TaskNameCases(const std::string& folder) {

@@ -1,21 +1,24 @@
 // The Linux records behind the launch operations.
 #pragma once
 
+#include <stdint.h>
+
 constexpr int MaxModeOutputs = 16;
 
 // One output's configuration as RandR sets it: the one recorded at the start, or 640x480 on that
 // output alone. ApplyMode hands every field back as it stands.
 struct DisplayModeRecord {
-    bool Valid;                       // false: nothing was recorded (or no display), apply nothing
-    unsigned long Crtc;               // RRCrtc of the output
-    unsigned long Output;             // the RROutput the record is for
-    unsigned long Mode;               // RRMode id (so the very timing and refresh rate)
-    int X, Y;                         // CRTC position
-    unsigned short Rotation;
+    bool Valid;                        // false: nothing was recorded (or no display), apply nothing
+    bool Recorded;                     // filled by SaveCurrentMode: applying it is the restore
+    uint32_t Crtc;                     // RandR CRTC of the output
+    uint32_t Output;                   // the RandR output the record is for
+    uint32_t Mode;                     // RandR mode id (so the very timing and refresh rate)
+    int X, Y;                          // CRTC position
+    uint16_t Rotation;
     int OutputCount;
-    unsigned long Outputs[MaxModeOutputs];  // every output driven by the CRTC
-    int ScreenWidth, ScreenHeight;          // pixels
-    int ScreenWidthMm, ScreenHeightMm;      // millimetres
+    uint32_t Outputs[MaxModeOutputs];  // every output driven by the CRTC
+    int ScreenWidth, ScreenHeight;     // pixels
+    int ScreenWidthMm, ScreenHeightMm; // millimetres
 };
 
 struct InstanceGuard {

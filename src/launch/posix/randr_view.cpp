@@ -1,0 +1,227 @@
+#include "randr_view.h"
+
+#include <stddef.h>
+#include <stdlib.h>
+
+static_assert(sizeof(xcb_randr_get_screen_resources_reply_t) ==
+                      sizeof(xcb_randr_get_screen_resources_current_reply_t) &&
+                  offsetof(xcb_randr_get_screen_resources_reply_t, num_crtcs) ==
+                      offsetof(xcb_randr_get_screen_resources_current_reply_t, num_crtcs) &&
+                  offsetof(xcb_randr_get_screen_resources_reply_t, names_len) ==
+                      offsetof(xcb_randr_get_screen_resources_current_reply_t, names_len),
+              "both RandR resource replies share one layout");
+
+namespace {
+
+template <typename Reply>
+Reply* Await(XConnection& x, unsigned int sequence) {
+    return static_cast<Reply*>(AwaitReply(x, sequence));
+}
+
+// The resources without probing the outputs where the server allows it (RandR 1.3): probing can
+// take a while on real hardware.
+unsigned int RequestResources(const XConnection& x, const RandrView& view) {
+    xcb_window_t root = x.Screen->root;
+    bool current = view.RandrMajor > 1 || view.RandrMinor >= 3;
+    return current ? x.Api->GetScreenResourcesCurrent(x.Connection, root).sequence
+                   : x.Api->GetScreenResources(x.Connection, root).sequence;
+}
+
+// Every output's and CRTC's info, asked at once and then awaited in order.
+bool ReadOutputsAndCrtcs(XConnection& x, RandrView& view) {
+    const XcbApi& api = *x.Api;
+    xcb_timestamp_t config = view.Resources->config_timestamp;
+    int outputs = view.Resources->num_outputs;
+    int crtcs = view.Resources->num_crtcs;
+    view.OutputCount = outputs < MaxViewOutputs ? outputs : MaxViewOutputs;
+    view.CrtcCount = crtcs < MaxViewCrtcs ? crtcs : MaxViewCrtcs;
+    const xcb_randr_output_t* outputIds = api.ResourceOutputs(view.Resources);
+    const xcb_randr_crtc_t* crtcIds = api.ResourceCrtcs(view.Resources);
+    unsigned int outputRequests[MaxViewOutputs];
+    unsigned int crtcRequests[MaxViewCrtcs];
+    for (int i = 0; i < view.OutputCount; ++i) {
+        view.OutputIds[i] = outputIds[i];
+        outputRequests[i] = api.GetOutputInfo(x.Connection, outputIds[i], config).sequence;
+    }
+    for (int i = 0; i < view.CrtcCount; ++i) {
+        view.CrtcIds[i] = crtcIds[i];
+        crtcRequests[i] = api.GetCrtcInfo(x.Connection, crtcIds[i], config).sequence;
+    }
+    for (int i = 0; i < view.OutputCount; ++i)
+        view.Outputs[i] = Await<xcb_randr_get_output_info_reply_t>(x, outputRequests[i]);
+    for (int i = 0; i < view.CrtcCount; ++i)
+        view.Crtcs[i] = Await<xcb_randr_get_crtc_info_reply_t>(x, crtcRequests[i]);
+    return !x.Failed;
+}
+
+int CrtcIndex(const RandrView& view, xcb_randr_crtc_t crtc) {
+    for (int i = 0; i < view.CrtcCount; ++i) {
+        if (view.CrtcIds[i] == crtc && view.Crtcs[i])
+            return i;
+    }
+    return -1;
+}
+
+// Takes output `index` when it is connected and driven by a CRTC whose outputs a record can hold.
+bool UseOutput(RandrView& view, int index) {
+    const xcb_randr_get_output_info_reply_t* output = view.Outputs[index];
+    if (!output || output->connection != XCB_RANDR_CONNECTION_CONNECTED || output->crtc == XCB_NONE)
+        return false;
+    int crtc = CrtcIndex(view, output->crtc);
+    if (crtc < 0 || view.Crtcs[crtc]->mode == XCB_NONE || view.Crtcs[crtc]->num_outputs > MaxModeOutputs)
+        return false;
+    view.Chosen = index;
+    view.ChosenCrtc = crtc;
+    return true;
+}
+
+bool ChooseOutput(RandrView& view, xcb_randr_output_t primary) {
+    for (int i = 0; i < view.OutputCount; ++i) {
+        if (primary != XCB_NONE && view.OutputIds[i] == primary && UseOutput(view, i))
+            return true;
+    }
+    for (int i = 0; i < view.OutputCount; ++i) {
+        if (UseOutput(view, i))
+            return true;
+    }
+    return false;
+}
+
+// Millimetres for `pixels` at the screen's present density; RandR refuses 0.
+int ScaledMillimetres(int millimetres, int currentPixels, int pixels) {
+    if (currentPixels <= 0)
+        return 1;
+    long scaled = (static_cast<long>(millimetres) * pixels + currentPixels / 2) / currentPixels;
+    return scaled > 0 ? static_cast<int>(scaled) : 1;
+}
+
+// The output's preferred 640x480 mode, else its first one; XCB_NONE when it offers none.
+uint32_t FindTargetMode(const XConnection& x, const RandrView& view) {
+    const xcb_randr_get_output_info_reply_t* output = view.Outputs[view.Chosen];
+    const xcb_randr_mode_t* modes = x.Api->OutputModes(output);
+    uint32_t first = XCB_NONE;
+    for (int i = 0; i < output->num_modes; ++i) {
+        const xcb_randr_mode_info_t* mode = FindModeInfo(x, view, modes[i]);
+        if (!mode || mode->width != TargetWidth || mode->height != TargetHeight)
+            continue;
+        if (i < output->num_preferred)
+            return mode->id;
+        if (first == XCB_NONE)
+            first = mode->id;
+    }
+    return first;
+}
+
+// Places the target on `record` and sizes the screen around every lit CRTC.
+void PlaceTarget(const RandrView& view, DisplayModeRecord& record) {
+    const xcb_randr_get_crtc_info_reply_t& own = *view.Crtcs[view.ChosenCrtc];
+    bool alone = true;
+    for (int i = 0; i < view.CrtcCount; ++i)
+        alone = alone && (i == view.ChosenCrtc || !view.Crtcs[i] || view.Crtcs[i]->mode == XCB_NONE);
+    record.X = alone ? 0 : own.x;
+    record.Y = alone ? 0 : own.y;
+    record.ScreenWidth = record.X + TargetWidth;
+    record.ScreenHeight = record.Y + TargetHeight;
+    for (int i = 0; i < view.CrtcCount; ++i) {
+        const xcb_randr_get_crtc_info_reply_t* crtc = view.Crtcs[i];
+        if (i == view.ChosenCrtc || !crtc || crtc->mode == XCB_NONE)
+            continue;
+        if (crtc->x + crtc->width > record.ScreenWidth)
+            record.ScreenWidth = crtc->x + crtc->width;
+        if (crtc->y + crtc->height > record.ScreenHeight)
+            record.ScreenHeight = crtc->y + crtc->height;
+    }
+}
+
+bool ScreenAllows(const RandrView& view, int width, int height) {
+    const xcb_randr_get_screen_size_range_reply_t& range = *view.SizeRange;
+    return range.min_width <= width && width <= range.max_width && range.min_height <= height &&
+           height <= range.max_height;
+}
+
+}  // namespace
+
+ViewResult ReadRandrView(XConnection& x, RandrView& view) {
+    view = RandrView{};
+    view.Chosen = view.ChosenCrtc = -1;
+    if (!HasRandr12(x, view.RandrMajor, view.RandrMinor))
+        return x.Failed ? ViewResult::Broken : ViewResult::NoRandr12;
+    const XcbApi& api = *x.Api;
+    xcb_window_t root = x.Screen->root;
+    bool hasPrimary = view.RandrMajor > 1 || view.RandrMinor >= 3;
+    unsigned int resources = RequestResources(x, view);
+    unsigned int range = api.GetScreenSizeRange(x.Connection, root).sequence;
+    unsigned int primary = hasPrimary ? api.GetOutputPrimary(x.Connection, root).sequence : 0;
+    view.Resources = Await<xcb_randr_get_screen_resources_current_reply_t>(x, resources);
+    view.SizeRange = Await<xcb_randr_get_screen_size_range_reply_t>(x, range);
+    auto* primaryReply = hasPrimary ? Await<xcb_randr_get_output_primary_reply_t>(x, primary) : nullptr;
+    xcb_randr_output_t primaryOutput = primaryReply ? primaryReply->output : XCB_NONE;
+    free(primaryReply);
+    if (!view.Resources || !view.SizeRange || !ReadOutputsAndCrtcs(x, view))
+        return ViewResult::Broken;
+    return ChooseOutput(view, primaryOutput) ? ViewResult::Ready : ViewResult::NoOutput;
+}
+
+void FreeRandrView(RandrView& view) {
+    for (int i = 0; i < view.OutputCount; ++i)
+        free(view.Outputs[i]);
+    for (int i = 0; i < view.CrtcCount; ++i)
+        free(view.Crtcs[i]);
+    free(view.SizeRange);
+    free(view.Resources);
+    view = RandrView{};
+}
+
+const xcb_randr_mode_info_t* FindModeInfo(const XConnection& x, const RandrView& view, uint32_t id) {
+    const xcb_randr_mode_info_t* modes = x.Api->ResourceModes(view.Resources);
+    for (int i = 0; i < view.Resources->num_modes; ++i) {
+        if (modes[i].id == id)
+            return &modes[i];
+    }
+    return nullptr;
+}
+
+void RecordCurrentMode(const XConnection& x, const RandrView& view, DisplayModeRecord& record) {
+    const xcb_randr_get_crtc_info_reply_t& crtc = *view.Crtcs[view.ChosenCrtc];
+    const xcb_randr_output_t* outputs = x.Api->CrtcOutputs(&crtc);
+    record.Crtc = view.CrtcIds[view.ChosenCrtc];
+    record.Output = view.OutputIds[view.Chosen];
+    record.Mode = crtc.mode;
+    record.X = crtc.x;
+    record.Y = crtc.y;
+    record.Rotation = crtc.rotation;
+    record.OutputCount = crtc.num_outputs;
+    for (int i = 0; i < crtc.num_outputs; ++i)
+        record.Outputs[i] = outputs[i];
+    record.ScreenWidth = x.Screen->width_in_pixels;
+    record.ScreenHeight = x.Screen->height_in_pixels;
+    record.ScreenWidthMm = x.Screen->width_in_millimeters;
+    record.ScreenHeightMm = x.Screen->height_in_millimeters;
+    record.Recorded = true;
+    record.Valid = true;
+}
+
+TargetResult RecordTargetMode(const XConnection& x, const RandrView& view, DisplayModeRecord& record) {
+    if (x.Screen->root_depth != TargetDepth)
+        return TargetResult::WrongDepth;
+    uint32_t mode = FindTargetMode(x, view);
+    if (mode == XCB_NONE)
+        return TargetResult::NoTargetMode;
+    DisplayModeRecord target{};
+    PlaceTarget(view, target);
+    if (!ScreenAllows(view, target.ScreenWidth, target.ScreenHeight))
+        return TargetResult::ScreenLimits;
+    target.Crtc = view.CrtcIds[view.ChosenCrtc];
+    target.Output = view.OutputIds[view.Chosen];
+    target.Mode = mode;
+    target.Rotation = XCB_RANDR_ROTATION_ROTATE_0;
+    target.OutputCount = 1;
+    target.Outputs[0] = target.Output;
+    const xcb_screen_t& screen = *x.Screen;
+    target.ScreenWidthMm = ScaledMillimetres(screen.width_in_millimeters, screen.width_in_pixels, target.ScreenWidth);
+    target.ScreenHeightMm =
+        ScaledMillimetres(screen.height_in_millimeters, screen.height_in_pixels, target.ScreenHeight);
+    target.Valid = true;
+    record = target;
+    return TargetResult::Accepted;
+}

@@ -1,0 +1,44 @@
+// The few XCB and RandR functions the display provider calls, loaded at run time so that the
+// launcher links neither library and a run without a display never loads them.
+#pragma once
+
+#include <xcb/randr.h>
+#include <xcb/xcb.h>
+#include <xcb/xcbext.h>
+
+struct XcbApi {
+    decltype(xcb_connect)* Connect;
+    decltype(xcb_disconnect)* Disconnect;
+    decltype(xcb_connection_has_error)* HasError;
+    decltype(xcb_get_file_descriptor)* FileDescriptor;
+    decltype(xcb_flush)* Flush;
+    decltype(xcb_poll_for_reply)* PollForReply;
+    decltype(xcb_get_setup)* GetSetup;
+    decltype(xcb_setup_roots_iterator)* RootsIterator;
+    decltype(xcb_screen_next)* NextScreen;
+    decltype(xcb_query_extension)* QueryExtension;
+    decltype(xcb_prefetch_extension_data)* PrefetchExtension;
+    decltype(xcb_grab_server)* GrabServer;
+    decltype(xcb_ungrab_server)* UngrabServer;
+    decltype(xcb_get_input_focus)* GetInputFocus;
+    xcb_extension_t* RandrId;
+    decltype(xcb_randr_query_version)* QueryVersion;
+    decltype(xcb_randr_get_screen_resources)* GetScreenResources;
+    decltype(xcb_randr_get_screen_resources_current)* GetScreenResourcesCurrent;
+    decltype(xcb_randr_get_screen_resources_current_crtcs)* ResourceCrtcs;
+    decltype(xcb_randr_get_screen_resources_current_outputs)* ResourceOutputs;
+    decltype(xcb_randr_get_screen_resources_current_modes)* ResourceModes;
+    decltype(xcb_randr_get_output_primary)* GetOutputPrimary;
+    decltype(xcb_randr_get_output_info)* GetOutputInfo;
+    decltype(xcb_randr_get_output_info_modes)* OutputModes;
+    decltype(xcb_randr_get_output_info_name)* OutputName;
+    decltype(xcb_randr_get_crtc_info)* GetCrtcInfo;
+    decltype(xcb_randr_get_crtc_info_outputs)* CrtcOutputs;
+    decltype(xcb_randr_get_screen_size_range)* GetScreenSizeRange;
+    decltype(xcb_randr_set_screen_size_checked)* SetScreenSize;
+    decltype(xcb_randr_set_crtc_config)* SetCrtcConfig;
+};
+
+// libxcb.so.1 and libxcb-randr.so.0 with everything above resolved, or null when either library
+// or any name is missing. Loaded on the first call and kept for the rest of the process.
+const XcbApi* LoadXcbApi();

@@ -9,7 +9,7 @@
 
 #include "display_support_win32.h"
 #include "fixture_files.h"
-#include "launch/launch_operations.h"
+#include "launch/platform.h"
 #include "test_process.h"
 
 namespace {

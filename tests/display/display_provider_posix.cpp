@@ -8,7 +8,7 @@
 #include <string>
 
 #include "display_probe_posix.h"
-#include "launch/launch_operations.h"
+#include "launch/platform.h"
 #include "x_server_posix.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <thread>
 
 #include "fixture_files.h"
-#include "launch/launch_operations.h"
+#include "launch/platform.h"
 #include "test_process.h"
 
 namespace {

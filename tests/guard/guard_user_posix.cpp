@@ -12,7 +12,7 @@
 #include <cstddef>
 #include <string>
 
-#include "launch/launch_operations.h"
+#include "launch/platform.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include <type_traits>
 
-#include "launch/launch_operations.h"
+#include "launch/platform.h"
 #include "x11_api.h"
 
 static_assert(std::is_same<RROutput, unsigned long>::value && std::is_same<RRMode, unsigned long>::value &&
@@ -297,3 +297,5 @@ void ApplyMode(const DisplayModeRecord& mode) {
         SetConfiguration(*session, mode);
     CloseSession(*session);
 }
+
+bool NamesMode(const DisplayModeRecord& mode) { return mode.Valid; }

@@ -50,7 +50,17 @@ std::string DescribeOnDisplay(const X11Api& api, Display* display, const Display
 
 }  // namespace
 
-std::string DescribeMode(const DisplayModeRecord& mode) {
+std::string DescribeModeText(const DisplayModeRecord& mode);
+
+ModeFacts DescribeMode(const DisplayModeRecord& mode) {
+    ModeFacts facts = {mode.Valid, mode.ScreenWidth, mode.ScreenHeight, 0, 0, DescribeModeText(mode)};
+    return facts;
+}
+
+std::string ExplainRefusal() { return ""; }
+
+// The interim text until the facts are read on XCB.
+std::string DescribeModeText(const DisplayModeRecord& mode) {
     const char* name = getenv("DISPLAY");
     if (!name || !name[0])
         return "no display: DISPLAY is not set";

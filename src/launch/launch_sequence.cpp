@@ -1,6 +1,6 @@
 #include "launch/launch_sequence.h"
 
-#include "launch/launch_operations.h"
+#include "launch/platform.h"
 
 const char FallbackProgram[] = "Morlix.exe";
 const char ChildArgument[] = "arg";
@@ -13,7 +13,8 @@ int LaunchSequence() {
         DisplayModeRecord savedMode;
         DisplayModeRecord targetMode;
         SaveCurrentMode(savedMode);
-        if (TestTargetMode(targetMode)) {
+        // A mode that was not recorded could not be put back: the display is left alone.
+        if (TestTargetMode(targetMode) && NamesMode(savedMode)) {
             // No task program named: switching the display for nothing would only flash the screen.
             if (settings.TaskProgram[0] != '\0') {
                 ApplyMode(targetMode);

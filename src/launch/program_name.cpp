@@ -1,26 +1,24 @@
 #include "launch/program_name.h"
 
-#include "launch/launch_operations.h"
+#include "launch/platform.h"
 
-bool CopyText(const char* text, char* out, int at, int capacity) {
+int CopyText(const char* text, char* out, int at, int capacity) {
+    int end = at;
     for (; *text; ++text) {
-        if (at == capacity - 1)
-            return false;
-        out[at++] = *text;
+        if (end >= capacity - 1) {
+            if (at < capacity)
+                out[at] = '\0';
+            return -1;
+        }
+        out[end++] = *text;
     }
-    out[at] = '\0';
-    return true;
+    out[end] = '\0';
+    return end;
 }
 
 bool ResolveProgramName(const char* programName, char (&resolved)[ResolvedNameCapacity]) {
-    resolved[0] = '\0';
-    int at = 0;
-    if (!HasDirectoryPart(programName)) {
-        CopyText(CurrentDirectoryPrefix, resolved, 0, ResolvedNameCapacity);
-        while (resolved[at])
-            ++at;
-    }
-    if (CopyText(programName, resolved, at, ResolvedNameCapacity))
+    int at = HasDirectoryPart(programName) ? 0 : CopyText(CurrentDirectoryPrefix, resolved, 0, ResolvedNameCapacity);
+    if (at >= 0 && CopyText(programName, resolved, at, ResolvedNameCapacity) >= 0)
         return true;
     resolved[0] = '\0';
     return false;

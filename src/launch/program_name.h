@@ -1,10 +1,13 @@
-// Name resolution shared by the runners. Each platform gives its own separator search and prefix.
+// Name resolution and bounded copies, shared by the platforms' runners.
 #pragma once
 
-// True when `name` holds a backslash, a slash or a colon.
-bool HasDirectoryPart(const char* name);
-// What a bare name gets in front so that it is found in the current directory only.
-extern const char CurrentDirectoryPrefix[];
+constexpr int ResolvedNameCapacity = 260;
 
-// Copies `text` to `out` from `at` on, terminated; false when it does not fit in `capacity`.
-bool CopyText(const char* text, char* out, int at, int capacity);
+// The name a program is looked for and started by: `programName` unchanged when it has a
+// directory part (HasDirectoryPart), otherwise CurrentDirectoryPrefix in front, so that a bare
+// name is found in the current directory only. False, with `resolved` empty, when it does not fit.
+bool ResolveProgramName(const char* programName, char (&resolved)[ResolvedNameCapacity]);
+
+// Copies `text` to `out` from `at` on, terminated, into a buffer of `capacity` bytes. Returns the
+// length of the whole text in `out`, or -1 when it does not fit; `out` is then terminated at `at`.
+int CopyText(const char* text, char* out, int at, int capacity);

@@ -8,6 +8,14 @@ struct LaunchSettings {
     char TaskProgram[SettingsTextCapacity];
 };
 
+extern const char SettingsFileName[];  // "Settings.ini"
+extern const char TaskKey[];           // "#PCTaskName:"
+extern const char ProjectKey[];        // "#ProjectName:"
+
+// The most bytes the reader asks of its source at a time: its read buffer, small enough for the
+// launcher to run on a 64 KiB stack.
+constexpr int SettingsReadChunk = 4096;
+
 // Fills up to `capacity` bytes; returns how many, or 0 at the end of the file or on a read error.
 typedef int (*ReadBytesFunction)(void* context, unsigned char* buffer, int capacity);
 
@@ -17,20 +25,21 @@ struct ByteSource {
 };
 
 // What the scan met, for a tool that explains a settings file; the launcher passes no observer.
+// Each event comes with the bytes named here (`token`, `length`); the token events pass the held
+// token, which is not terminated.
 enum class SettingsEvent {
     TokenSkipped,        // a token that is no key and no value
-    TokenCut,            // a token longer than 79 bytes: only its first 79 are held
-    TaskKeyAtEnd,        // "#PCTaskName:" with no value token after it
+    TokenCut,            // a token longer than 79 bytes: its first 79, which are all that is held
+    TaskKeyAtEnd,        // "#PCTaskName:" with no value token after it: no bytes (null, 0)
     TaskValueTaken,      // the value token of "#PCTaskName:"; TaskProgram is now set from it
-    TaskValueRefused,    // a task name too long to hold with ".exe": TaskProgram is now empty
-    ProjectKeySeen,      // "#ProjectName:" starts a project name
+    TaskValueRefused,    // a value token too long to hold with ".exe": TaskProgram is now empty
+    ProjectKeySeen,      // the token "#ProjectName:", which starts a project name
     ProjectPieceTaken,   // a token appended to the project name
-    ProjectNameCut,      // the gathered project name reached 79 bytes; the rest is lost
+    ProjectNameCut,      // the gathered project name, 79 bytes: it reached the limit, the rest is lost
     ProjectEndDropped,   // the token beginning with '#' that ended a project name, dropped unexamined
-    ProjectValueEnded,   // the project name is complete (its token, if any, comes with ProjectEndDropped)
+    ProjectValueEnded,   // the finished ProjectName, terminated, and its length
 };
 
-// `token` is the held token (not terminated), `length` its length in bytes.
 typedef void (*SettingsEventFunction)(void* context, SettingsEvent event, const char* token, int length);
 
 struct SettingsObserver {
@@ -38,9 +47,12 @@ struct SettingsObserver {
     void* Context;
 };
 
-// Scans the bytes of a settings file in one forward pass. `observer` may be null.
+// Scans the bytes of a settings file in one forward pass. `observer` may be null; it only listens.
 LaunchSettings ScanSettings(ByteSource source, const SettingsObserver* observer);
 
-// Opens "Settings.ini" in the current directory, scans it and closes it. A file that is missing or
-// cannot be read gives empty fields.
-LaunchSettings ReadLaunchSettings();
+enum class SettingsFileState { Opened, Missing, IsDirectory, Unreadable };
+
+// Opens "Settings.ini" in the current directory through the platform's file access, scans it and
+// closes it. A file that is missing or cannot be read gives empty fields. `observer` listens to the
+// scan and `fileState` receives what became of the open; either may be null.
+LaunchSettings ReadLaunchSettings(const SettingsObserver* observer = nullptr, SettingsFileState* fileState = nullptr);

@@ -1,22 +1,21 @@
 // Settings.ini from the current directory, through the platform's file access.
+#include "launch/platform.h"
 #include "settings/launch_settings.h"
-#include "settings/settings_file.h"
 
 const char SettingsFileName[] = "Settings.ini";
 
-namespace {
-int ReadFromFile(void* file, unsigned char* buffer, int capacity) { return ReadSettingsFile(file, buffer, capacity); }
-}  // namespace
-
-LaunchSettings ReadLaunchSettings() {
+LaunchSettings ReadLaunchSettings(const SettingsObserver* observer, SettingsFileState* fileState) {
     SettingsFile file;
-    if (OpenSettingsFile(file) != SettingsFileState::Opened) {
+    SettingsFileState state = OpenSettingsFile(file);
+    if (fileState)
+        *fileState = state;
+    if (state != SettingsFileState::Opened) {
         LaunchSettings empty;
         empty.ProjectName[0] = '\0';
         empty.TaskProgram[0] = '\0';
         return empty;
     }
-    LaunchSettings settings = ScanSettings(ByteSource{ReadFromFile, &file}, nullptr);
+    LaunchSettings settings = ScanSettings(ByteSource{ReadSettingsFile, &file}, observer);
     CloseSettingsFile(file);
     return settings;
 }

@@ -4,15 +4,15 @@
 
 #include <cstring>
 
-namespace {
-
 const char TaskKey[] = "#PCTaskName:";
 const char ProjectKey[] = "#ProjectName:";
+
+namespace {
+
 const char TaskSuffix[] = ".exe";
 constexpr int TaskSuffixLength = 4;
 constexpr int TextLimit = SettingsTextCapacity - 1;
 constexpr unsigned char EndOfText = 0x1A;
-constexpr int ReadChunk = 64 * 1024;
 
 // A token as held: at most 79 bytes, not terminated. Its bytes lie in the read buffer where the token
 // ends inside it, otherwise in the reader's spill buffer; valid until the next token is read.
@@ -27,7 +27,7 @@ struct TokenReader {
     int Length;
     int Position;
     bool Ended;
-    unsigned char Buffer[ReadChunk];
+    unsigned char Buffer[SettingsReadChunk];
     char Spill[SettingsTextCapacity];  // a token that runs on past the end of the buffer
 };
 
@@ -50,7 +50,7 @@ bool IsWhiteSpace(unsigned char byte) { return byte == 0x20 || (byte >= 0x09 && 
 bool Refill(TokenReader& reader) {
     if (reader.Ended)
         return false;
-    int got = reader.Source.Read(reader.Source.Context, reader.Buffer, ReadChunk);
+    int got = reader.Source.Read(reader.Source.Context, reader.Buffer, SettingsReadChunk);
     if (got <= 0) {
         reader.Ended = true;
         return false;
@@ -80,15 +80,6 @@ int TokenEnd(const unsigned char* bytes, int at, int length) {
     while (at < length && !IsWhiteSpace(bytes[at]))
         ++at;
     return at;
-}
-
-// Moves past the rest of a token that ran up to the end of the buffer.
-void SkipTokenRest(TokenReader& reader) {
-    while (Refill(reader)) {
-        reader.Position = TokenEnd(reader.Buffer, 0, reader.Length);
-        if (reader.Position < reader.Length)
-            return;
-    }
 }
 
 // Appends the bytes from..to to the spill buffer, as far as it holds them.
@@ -126,61 +117,6 @@ bool ReadToken(TokenReader& reader, Token& token) {
     if (cut)
         Notice(reader, SettingsEvent::TokenCut, token);
     return true;
-}
-
-// The first '#' in from..end with white space before it, or null; the byte before `from` exists.
-const unsigned char* FindHashAfterSpace(const unsigned char* from, const unsigned char* end) {
-    while (from < end) {
-        auto hash = static_cast<const unsigned char*>(std::memchr(from, '#', static_cast<size_t>(end - from)));
-        if (!hash || IsWhiteSpace(hash[-1]))
-            return hash;
-        from = hash + 1;
-    }
-    return nullptr;
-}
-
-template <int Size>
-bool IsKeyAt(const unsigned char* at, const char (&key)[Size]) {
-    return std::memcmp(at, key, Size - 1) == 0 && IsWhiteSpace(at[Size - 1]);
-}
-
-// Whether the token at `hash` may be a key: it is one, or it lies too near the end of the buffer
-// to tell here.
-bool MayBeKey(const unsigned char* hash, const unsigned char* end) {
-    if (end - hash <= static_cast<int>(sizeof ProjectKey))
-        return true;
-    return IsKeyAt(hash, TaskKey) || IsKeyAt(hash, ProjectKey);
-}
-
-// Moves to the start of the next token that may be a key; false when the text ends first. Called
-// between tokens. Only a token that begins with '#' can be a key, so the search goes from '#' to '#'.
-bool SkipToKey(TokenReader& reader) {
-    for (;;) {
-        if (!SkipWhiteSpace(reader))
-            return false;
-        const unsigned char* start = reader.Buffer + reader.Position;
-        const unsigned char* end = reader.Buffer + reader.Length;
-        const unsigned char* hash = *start == '#' ? start : FindHashAfterSpace(start + 1, end);
-        while (hash && !MayBeKey(hash, end))
-            hash = FindHashAfterSpace(hash + 1, end);
-        if (hash) {
-            reader.Position = static_cast<int>(hash - reader.Buffer);
-            return true;
-        }
-        // None in this buffer; its last token may run on into the next one.
-        bool inToken = !IsWhiteSpace(end[-1]);
-        reader.Position = reader.Length;
-        if (inToken)
-            SkipTokenRest(reader);
-    }
-}
-
-// Reads the next token that may be a key. Without an observer, which would be told of every
-// token skipped, the tokens that cannot be keys are passed over unread.
-bool ReadKeyCandidate(TokenReader& reader, Token& token) {
-    if (!reader.Observer && !SkipToKey(reader))
-        return false;
-    return ReadToken(reader, token);
 }
 
 template <int Size>
@@ -255,7 +191,7 @@ bool TakeProjectValue(TokenReader& reader, LaunchSettings& settings) {
     if (name.Cut)
         Notice(reader, SettingsEvent::ProjectNameCut, name.Text, name.Length);
     CutAtQuote(name.Text);
-    Notice(reader, SettingsEvent::ProjectValueEnded, name.Text, 0);
+    Notice(reader, SettingsEvent::ProjectValueEnded, name.Text, static_cast<int>(std::strlen(name.Text)));
     return more;
 }
 
@@ -273,7 +209,7 @@ LaunchSettings ScanSettings(ByteSource source, const SettingsObserver* observer)
     reader.Ended = false;
 
     Token token;
-    while (ReadKeyCandidate(reader, token)) {
+    while (ReadToken(reader, token)) {
         bool isValue = false;
         if (Equals(token, TaskKey)) {
             if (!ReadToken(reader, token)) {

@@ -1,14 +1,13 @@
 // The RandR provider's SaveCurrentMode, TestTargetMode and ApplyMode against real X servers: a
 // dummy Xorg at depth 8 that accepts 640x480, servers that refuse it, and no display at all.
 #include <dirent.h>
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
 #include <string>
 
 #include "display_probe_posix.h"
-#include "launch/launch_operations.h"
+#include "launch/platform.h"
 #include "x_server_posix.h"
 
 namespace {
@@ -155,50 +154,24 @@ TEST_F(AcceptingDisplay, XErrorsFromStaleRecordsAreSurvivedAndTheRestoreStillWor
     EXPECT_EQ(ReadDisplayState(), before) << Describe(ReadDisplayState());
 }
 
-// Every descriptor open now that is not closed on exec: what a started program would inherit.
-int InheritableDescriptors() {
-    int count = 0;
-    for (int descriptor = 0; descriptor < 1024; ++descriptor) {
-        int flags = fcntl(descriptor, F_GETFD);
-        if (flags >= 0 && !(flags & FD_CLOEXEC))
-            ++count;
-    }
-    return count;
-}
-
-TEST_F(AcceptingDisplay, OneConnectionServesSaveTestAndSwitchAndNoneStaysOpen) {
-    DisplayState initial = ReadDisplayState();
-    int before = OpenDescriptors();
-    int inheritable = InheritableDescriptors();
-    DisplayModeRecord saved, target;
-    SaveCurrentMode(saved);
-    EXPECT_EQ(OpenDescriptors(), before + 1) << "kept for the test";
-    EXPECT_EQ(InheritableDescriptors(), inheritable) << "the kept connection is closed on exec";
-    ASSERT_TRUE(TestTargetMode(target));
-    EXPECT_EQ(OpenDescriptors(), before + 1) << "kept for the switch";
-    ApplyMode(target);
-    EXPECT_EQ(OpenDescriptors(), before) << "closed before the task program runs";
-    ApplyMode(saved);
-    EXPECT_EQ(OpenDescriptors(), before) << "after the restore";
-    EXPECT_EQ(ReadDisplayState().Mode, initial.Mode);
-}
-
-TEST_F(AcceptingDisplay, CallsOutOfTheLaunchOrderStillWorkAndLeaveNothingOpen) {
+// Each operation opens its own connection and closes it before it returns, whatever came before.
+TEST_F(AcceptingDisplay, EveryOperationClosesItsOwnConnectionInAnyOrder) {
     DisplayState initial = ReadDisplayState();
     int before = OpenDescriptors();
     DisplayModeRecord saved, target;
     ASSERT_TRUE(TestTargetMode(target)) << "a test with no save before it";
     EXPECT_EQ(OpenDescriptors(), before);
     SaveCurrentMode(saved);
-    ApplyMode(target);  // no test between: the kept connection is dropped, a new one switches
+    EXPECT_EQ(OpenDescriptors(), before);
+    ApplyMode(target);  // no test between
     EXPECT_EQ(OpenDescriptors(), before);
     EXPECT_NE(ReadDisplayState().Mode, initial.Mode) << "the switch happened";
     SaveCurrentMode(target);
-    SaveCurrentMode(target);  // a second save drops the first one's connection
-    EXPECT_EQ(OpenDescriptors(), before + 1);
+    SaveCurrentMode(target);
+    EXPECT_EQ(OpenDescriptors(), before);
     ApplyMode(saved);
     EXPECT_EQ(OpenDescriptors(), before);
-    EXPECT_EQ(ReadDisplayState().Mode, initial.Mode);
+    EXPECT_EQ(ReadDisplayState(), initial) << Describe(ReadDisplayState());
 }
 
 struct RefusingCase {

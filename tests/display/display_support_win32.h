@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "launch/launch_operations.h"
+#include "launch/platform.h"
 
 // Byte offsets of the ANSI DEVMODE fields the checks look at, as the platform reads them.
 namespace ModeOffset {

@@ -13,7 +13,8 @@
 #include <vector>
 
 #include "fixture_files.h"
-#include "launch/launch_operations.h"
+#include "launch/platform.h"
+#include "launch/program_name.h"
 #include "test_process.h"
 
 namespace {

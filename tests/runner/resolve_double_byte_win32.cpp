@@ -5,7 +5,8 @@
 
 #include <string>
 
-#include "launch/launch_operations.h"
+#include "launch/platform.h"
+#include "launch/program_name.h"
 
 namespace {
 

@@ -15,12 +15,13 @@ struct SequenceCase {
     GuardState Guard;
     bool TargetAccepted;
     std::vector<std::string> Calls;
+    bool SavedModeMissing = false;
 };
 
 const SequenceCase SequenceCases[] = {
     {"Accepted", DemoSettings, false, GuardState::Owned, true,
      {"OpenSettingsFile", "CloseSettingsFile", "CreateInstanceGuard 'Demo Project'", "SaveCurrentMode",
-      "TestTargetMode", "ApplyMode target", "RunProgramAndWait Demo.exe 'arg'", "ApplyMode saved",
+      "TestTargetMode", "NamesMode saved", "ApplyMode target", "RunProgramAndWait Demo.exe 'arg'", "ApplyMode saved",
       "ReleaseInstanceGuard 42"}},
     {"Refused", DemoSettings, false, GuardState::Owned, false,
      {"OpenSettingsFile", "CloseSettingsFile", "CreateInstanceGuard 'Demo Project'", "SaveCurrentMode",
@@ -29,11 +30,11 @@ const SequenceCase SequenceCases[] = {
      {"OpenSettingsFile", "CloseSettingsFile", "CreateInstanceGuard 'Demo Project'", "ReleaseInstanceGuard 42"}},
     {"GuardNotCreatedGoesOn", DemoSettings, false, GuardState::NotCreated, true,
      {"OpenSettingsFile", "CloseSettingsFile", "CreateInstanceGuard 'Demo Project'", "SaveCurrentMode",
-      "TestTargetMode", "ApplyMode target", "RunProgramAndWait Demo.exe 'arg'", "ApplyMode saved",
+      "TestTargetMode", "NamesMode saved", "ApplyMode target", "RunProgramAndWait Demo.exe 'arg'", "ApplyMode saved",
       "ReleaseInstanceGuard 42"}},
     {"EmptyTaskAcceptedChangesNothing", "#ProjectName: \"P\" #x", false, GuardState::Owned, true,
      {"OpenSettingsFile", "CloseSettingsFile", "CreateInstanceGuard 'P'", "SaveCurrentMode", "TestTargetMode",
-      "ReleaseInstanceGuard 42"}},
+      "NamesMode saved", "ReleaseInstanceGuard 42"}},
     {"EmptyTaskRefusedRunsFallback", "#ProjectName: \"P\" #x", false, GuardState::Owned, false,
      {"OpenSettingsFile", "CloseSettingsFile", "CreateInstanceGuard 'P'", "SaveCurrentMode", "TestTargetMode",
       "RunProgramAndWait Morlix.exe 'arg'", "ReleaseInstanceGuard 42"}},
@@ -43,7 +44,12 @@ const SequenceCase SequenceCases[] = {
     {"TrailingBlankOfProjectNameIsPartOfGuardName", "#ProjectName: Demo #x #PCTaskName: \"T\"", false,
      GuardState::Owned, true,
      {"OpenSettingsFile", "CloseSettingsFile", "CreateInstanceGuard 'Demo '", "SaveCurrentMode", "TestTargetMode",
-      "ApplyMode target", "RunProgramAndWait T.exe 'arg'", "ApplyMode saved", "ReleaseInstanceGuard 42"}},
+      "NamesMode saved", "ApplyMode target", "RunProgramAndWait T.exe 'arg'", "ApplyMode saved", "ReleaseInstanceGuard 42"}},
+    // A mode that could not be recorded could not be put back: the display is left alone.
+    {"UnrecordedModeTakesRefusedPath", DemoSettings, false, GuardState::Owned, true,
+     {"OpenSettingsFile", "CloseSettingsFile", "CreateInstanceGuard 'Demo Project'", "SaveCurrentMode",
+      "TestTargetMode", "NamesMode saved", "RunProgramAndWait Morlix.exe 'arg'", "ReleaseInstanceGuard 42"},
+     true},
 };
 
 void PrintTo(const SequenceCase& c, std::ostream* out) { *out << c.Name; }
@@ -57,6 +63,7 @@ TEST_P(SequenceTable, MakesExactlyTheseCalls) {
     Fake.SettingsMissing = c.SettingsMissing;
     Fake.Guard = c.Guard;
     Fake.TargetAccepted = c.TargetAccepted;
+    Fake.SavedModeMissing = c.SavedModeMissing;
     EXPECT_EQ(LaunchSequence(), 0);
     EXPECT_EQ(Fake.Calls, c.Calls);
 }

@@ -125,18 +125,18 @@ TEST(Reader, ReadErrorEndsTheText) {
 }
 
 TEST(Reader, TokenAcrossRefillBoundaryIsWhole) {
-    // The reader refills its buffer every 64 KiB; a key straddling that point is still one token.
-    std::string bytes = Repeat(' ', 65536 - 5) + "#PCTaskName: \"Demo\"";
+    // The reader refills its buffer every SettingsReadChunk bytes; a key straddling that point is
+    // still one token.
+    std::string bytes = Repeat(' ', SettingsReadChunk - 5) + "#PCTaskName: \"Demo\"";
     LaunchSettings settings = Scan(bytes);
     EXPECT_STREQ(settings.TaskProgram, "Demo.exe");
 }
 
 TEST(Reader, KeysAroundTheRefillPointAreFoundOnlyAtTokenStarts) {
-    // Tokens that cannot be keys are passed over from '#' to '#'; each offset puts a key, or a '#'
-    // inside a longer token, at another place across the 64 KiB refill point.
+    // Each offset puts a key, or a '#' inside a longer token, at another place across the refill point.
     const std::string value = " \"Demo\" #x #ProjectName: P #y";
     for (int before = 0; before <= 20; ++before) {
-        std::string lead = Repeat(' ', 65536 - before);
+        std::string lead = Repeat(' ', SettingsReadChunk - before);
         LaunchSettings key = Scan(lead + "#PCTaskName:" + value);
         EXPECT_STREQ(key.TaskProgram, "Demo.exe") << before;
         EXPECT_STREQ(key.ProjectName, "P ") << before;
@@ -148,28 +148,66 @@ TEST(Reader, KeysAroundTheRefillPointAreFoundOnlyAtTokenStarts) {
     }
 }
 
-struct EventLog {
-    std::string Text;
-};
+const char* EventName(SettingsEvent event) {
+    switch (event) {
+    case SettingsEvent::TokenSkipped: return "TokenSkipped";
+    case SettingsEvent::TokenCut: return "TokenCut";
+    case SettingsEvent::TaskKeyAtEnd: return "TaskKeyAtEnd";
+    case SettingsEvent::TaskValueTaken: return "TaskValueTaken";
+    case SettingsEvent::TaskValueRefused: return "TaskValueRefused";
+    case SettingsEvent::ProjectKeySeen: return "ProjectKeySeen";
+    case SettingsEvent::ProjectPieceTaken: return "ProjectPieceTaken";
+    case SettingsEvent::ProjectNameCut: return "ProjectNameCut";
+    case SettingsEvent::ProjectEndDropped: return "ProjectEndDropped";
+    case SettingsEvent::ProjectValueEnded: return "ProjectValueEnded";
+    }
+    return "?";
+}
 
+// Each event as "Name:bytes|"; a text passed as terminated must end where its length says.
 void Record(void* context, SettingsEvent event, const char* token, int length) {
-    auto& log = *static_cast<EventLog*>(context);
-    log.Text += std::to_string(static_cast<int>(event)) + ":" + std::string(token ? token : "", length) + "|";
+    auto& log = *static_cast<std::string*>(context);
+    log += std::string(EventName(event)) + ":" + std::string(token ? token : "", static_cast<size_t>(length)) + "|";
+    if (event == SettingsEvent::ProjectValueEnded) {
+        EXPECT_EQ(token[length], '\0');
+    }
+}
+
+std::string EventsOf(const std::string& bytes) {
+    MemorySource source;
+    source.Bytes = bytes;
+    std::string log;
+    SettingsObserver observer{Record, &log};
+    ScanSettings(ByteSource{ReadMemory, &source}, &observer);
+    return log;
 }
 
 TEST(Reader, ObserverSeesDroppedEndTokenAndSkippedTokens) {
-    MemorySource source;
-    source.Bytes = "x #ProjectName: P #PCTaskName: \"T\"";
-    EventLog log;
-    SettingsObserver observer{Record, &log};
-    LaunchSettings settings = ScanSettings(ByteSource{ReadMemory, &source}, &observer);
-    EXPECT_STREQ(settings.TaskProgram, "");
-    auto code = [](SettingsEvent e) { return std::to_string(static_cast<int>(e)) + ":"; };
-    std::string expected = code(SettingsEvent::TokenSkipped) + "x|" + code(SettingsEvent::ProjectKeySeen) +
-                           "#ProjectName:|" + code(SettingsEvent::ProjectPieceTaken) + "P|" +
-                           code(SettingsEvent::ProjectEndDropped) + "#PCTaskName:|" +
-                           code(SettingsEvent::ProjectValueEnded) + "|" + code(SettingsEvent::TokenSkipped) + "\"T\"|";
-    EXPECT_EQ(log.Text, expected);
+    EXPECT_EQ(EventsOf("x #ProjectName: P #PCTaskName: \"T\""),
+              "TokenSkipped:x|ProjectKeySeen:#ProjectName:|ProjectPieceTaken:P|ProjectEndDropped:#PCTaskName:|"
+              "ProjectValueEnded:P |TokenSkipped:\"T\"|");
+}
+
+TEST(Reader, ObserverEventsCarryWhatTheyName) {
+    struct EventCase {
+        std::string Bytes;
+        std::string Events;
+    };
+    const EventCase cases[] = {
+        {"#PCTaskName:", "TaskKeyAtEnd:|"},
+        {"#PCTaskName: \"Demo\"", "TaskValueTaken:\"Demo\"|"},
+        {"#PCTaskName: \"" + Repeat('a', 76), "TaskValueRefused:\"" + Repeat('a', 76) + "|"},
+        {Repeat('b', 85), "TokenCut:" + Repeat('b', 79) + "|TokenSkipped:" + Repeat('b', 79) + "|"},
+        {"#ProjectName: \"Demo Pro\"ject\" more", "ProjectKeySeen:#ProjectName:|ProjectPieceTaken:\"Demo|"
+                                                  "ProjectPieceTaken:Pro\"ject\"|ProjectPieceTaken:more|"
+                                                  "ProjectValueEnded:Demo Pro|"},
+        {"#ProjectName: " + Repeat('c', 40) + " " + Repeat('d', 40) + " #",
+         "ProjectKeySeen:#ProjectName:|ProjectPieceTaken:" + Repeat('c', 40) + "|ProjectPieceTaken:" +
+             Repeat('d', 40) + "|ProjectEndDropped:#|ProjectNameCut:" + Repeat('c', 40) + " " + Repeat('d', 38) +
+             "|ProjectValueEnded:" + Repeat('c', 40) + " " + Repeat('d', 38) + "|"},
+    };
+    for (const EventCase& c : cases)
+        EXPECT_EQ(EventsOf(c.Bytes), c.Events) << c.Bytes;
 }
 
 }  // namespace

@@ -4,11 +4,21 @@
 
 #include <string>
 
-#include "launch/launch_operations.h"
+#include "launch/platform.h"
 
-// The mode that SaveCurrentMode recorded, in words: size, colour depth, refresh rate; or why
-// there is none.
-std::string DescribeMode(const DisplayModeRecord& mode);
+// The recorded mode as facts and in words.
+struct ModeFacts {
+    bool Known;            // false: no mode was recorded; Text says why
+    int Width, Height;     // pixels
+    int BitsPerPixel;
+    double RefreshHz;      // 0 when not known
+    std::string Text;      // e.g. "1024x768 at 60.00 Hz, 24 bits per pixel", or why there is none
+};
+ModeFacts DescribeMode(const DisplayModeRecord& mode);
+
+// Why the display refuses 640 x 480 at 8 bits per pixel, in words; asked only after a refused
+// test. It may ask the display more than the launcher does.
+std::string ExplainRefusal();
 
 enum class ProgramState { Startable, Missing, Directory, NotStartable };
 

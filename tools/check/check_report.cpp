@@ -1,19 +1,19 @@
 #include "check_report.h"
 
 #include "launch/launch_sequence.h"
+#include "launch/program_name.h"
 #include "text_form.h"
 
 namespace {
 
 const char TargetModeText[] = "640 x 480 at 8 bits per pixel";
 
-// The guard as the launcher would find it: taken here and given back at once. An empty name
-// makes a guard on Windows, but an unnamed one that excludes no other launcher: none, as on Linux.
+// The guard as the launcher would find it: taken here and given back at once.
 GuardState ProbeGuard(const char* projectName) {
     InstanceGuard guard;
     GuardState state = CreateInstanceGuard(projectName, guard);
     CloseInstanceGuard(guard);
-    return state == GuardState::Owned && projectName[0] == '\0' ? GuardState::NotCreated : state;
+    return state;
 }
 
 // The launcher's choice once it holds the guard: the task program on an accepted display (none
@@ -164,8 +164,9 @@ CheckReport MakeReport() {
     DisplayModeRecord savedMode;
     DisplayModeRecord targetMode;
     SaveCurrentMode(savedMode);
-    report.CurrentMode = DescribeMode(savedMode);
-    report.TargetAccepted = TestTargetMode(targetMode);
+    report.CurrentMode = DescribeMode(savedMode).Text;
+    // As the launcher decides: a mode that was not recorded is never switched away from.
+    report.TargetAccepted = TestTargetMode(targetMode) && NamesMode(savedMode);
     ChooseProgram(report);
     ProbeChosenProgram(report);
     report.Result = OutcomeOf(report);

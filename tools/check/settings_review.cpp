@@ -1,15 +1,10 @@
-// Reads Settings.ini through the launcher's own file access and reader, and turns what the reader
-// reports on the way into warnings for a person.
+// Reads Settings.ini with the launcher's own ReadLaunchSettings, and turns what the reader reports
+// on the way into warnings for a person.
 #include "settings_review.h"
-
-#include <cstring>
 
 #include "text_form.h"
 
 namespace {
-
-const char TaskKey[] = "#PCTaskName:";
-const char ProjectKey[] = "#ProjectName:";
 
 struct ReviewState {
     std::vector<SettingsWarning> Warnings;
@@ -114,10 +109,10 @@ void Notice(void* context, SettingsEvent event, const char* bytes, int length) {
         OnDroppedEnd(state, token);
         break;
     case SettingsEvent::ProjectValueEnded: {
-        size_t kept = std::strlen(bytes);
+        size_t kept = static_cast<size_t>(length);
         // A cut that falls behind the value's first double quote loses nothing the name keeps.
         if (state.ProjectNameCut && kept == SettingsTextCapacity - 1)
-            Warn(state, "project-name-cut", std::string(bytes),
+            Warn(state, "project-name-cut", token,
                  "The project name is longer than 79 bytes: the launcher keeps only the first 79.");
         state.ProjectNameEmpty = kept == 0;
         break;
@@ -127,8 +122,6 @@ void Notice(void* context, SettingsEvent event, const char* bytes, int length) {
         break;
     }
 }
-
-int ReadFromFile(void* file, unsigned char* buffer, int capacity) { return ReadSettingsFile(file, buffer, capacity); }
 
 void WarnAfterScan(ReviewState& state, const LaunchSettings& settings) {
     if (state.LastTaskWarning >= 0)
@@ -149,16 +142,11 @@ void WarnAfterScan(ReviewState& state, const LaunchSettings& settings) {
 
 SettingsReview ReviewSettings() {
     SettingsReview review;
-    review.Settings.ProjectName[0] = '\0';
-    review.Settings.TaskProgram[0] = '\0';
-    SettingsFile file;
-    review.File = OpenSettingsFile(file);
-    if (review.File != SettingsFileState::Opened)
-        return review;
     ReviewState state;
     SettingsObserver observer = {Notice, &state};
-    review.Settings = ScanSettings(ByteSource{ReadFromFile, &file}, &observer);
-    CloseSettingsFile(file);
+    review.Settings = ReadLaunchSettings(&observer, &review.File);
+    if (review.File != SettingsFileState::Opened)
+        return review;
     WarnAfterScan(state, review.Settings);
     review.Warnings = state.Warnings;
     return review;

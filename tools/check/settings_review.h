@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "settings/launch_settings.h"
-#include "settings/settings_file.h"
 
 struct SettingsWarning {
     std::string Kind;     // a fixed word for scripts, e.g. "task-value-unquoted"

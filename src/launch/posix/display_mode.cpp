@@ -4,7 +4,7 @@
 #include <stdlib.h>
 #include <time.h>
 
-#include "launch/launch_operations.h"
+#include "launch/platform.h"
 #include "randr_view.h"
 
 namespace {
@@ -167,3 +167,5 @@ void ApplyMode(const DisplayModeRecord& mode) {
         pause = pause * 2 < LongestRetryPauseMs ? pause * 2 : LongestRetryPauseMs;
     }
 }
+
+bool NamesMode(const DisplayModeRecord& mode) { return mode.Valid; }

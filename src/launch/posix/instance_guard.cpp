@@ -8,7 +8,7 @@
 #include <time.h>
 #include <unistd.h>
 
-#include "launch/launch_operations.h"
+#include "launch/platform.h"
 
 namespace {
 

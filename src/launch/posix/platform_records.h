@@ -1,4 +1,4 @@
-// The Linux records behind the launch operations.
+// The Linux records behind the platform operations.
 #pragma once
 
 #include <stdint.h>
@@ -23,4 +23,8 @@ struct DisplayModeRecord {
 
 struct InstanceGuard {
     int Descriptor;  // the bound abstract socket, or -1
+};
+
+struct SettingsFile {
+    int Descriptor;  // the open file, or -1
 };

@@ -4,7 +4,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 
-#include "launch/launch_operations.h"
+#include "launch/platform.h"
 #include "launch/program_name.h"
 
 extern char** environ;
@@ -44,7 +44,7 @@ int RunProgramAndWait(const char* programName, const char* commandText) {
         return -1;
 
     char command[CommandCapacity];
-    if (!CopyText(commandText, command, 0, CommandCapacity))
+    if (CopyText(commandText, command, 0, CommandCapacity) < 0)
         return -1;
     char* arguments[] = {command, nullptr};  // the program's only word is the command text
     pid_t child;

@@ -4,25 +4,25 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "settings/settings_file.h"
+#include "launch/platform.h"
 
 SettingsFileState OpenSettingsFile(SettingsFile& file) {
     // O_NONBLOCK keeps a FIFO of that name from blocking the open; on a regular file it changes nothing.
     int descriptor = open(SettingsFileName, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-    file.Handle = descriptor;
+    file.Descriptor = descriptor;
     if (descriptor < 0)
         return errno == ENOENT || errno == ENOTDIR ? SettingsFileState::Missing : SettingsFileState::Unreadable;
     struct stat status;
     if (fstat(descriptor, &status) == 0 && S_ISDIR(status.st_mode)) {
         close(descriptor);
-        file.Handle = -1;
+        file.Descriptor = -1;
         return SettingsFileState::IsDirectory;
     }
     return SettingsFileState::Opened;
 }
 
 int ReadSettingsFile(void* file, unsigned char* buffer, int capacity) {
-    int descriptor = static_cast<int>(static_cast<SettingsFile*>(file)->Handle);
+    int descriptor = static_cast<SettingsFile*>(file)->Descriptor;
     for (;;) {
         ssize_t got = read(descriptor, buffer, static_cast<size_t>(capacity));
         if (got >= 0)
@@ -33,7 +33,7 @@ int ReadSettingsFile(void* file, unsigned char* buffer, int capacity) {
 }
 
 void CloseSettingsFile(SettingsFile& file) {
-    if (file.Handle >= 0)
-        close(static_cast<int>(file.Handle));
-    file.Handle = -1;
+    if (file.Descriptor >= 0)
+        close(file.Descriptor);
+    file.Descriptor = -1;
 }

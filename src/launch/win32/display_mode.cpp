@@ -4,19 +4,16 @@
 #include <stddef.h>
 #include <string.h>
 
-#include "launch/launch_operations.h"
+#include "launch/platform.h"
 
 namespace {
 
-// The ANSI DEVMODE up to and including dmReserved2: the size both calls are told, whatever size
-// the headers give the type (MinGW's adds the panning fields).
-const WORD ModeRecordSize = 148;
 const DWORD TargetFields = DM_BITSPERPEL | DM_PELSWIDTH | DM_PELSHEIGHT;
 
 static_assert(sizeof(DisplayModeRecord) >= sizeof(DEVMODEA), "the record must hold a whole DEVMODEA");
 static_assert(offsetof(DEVMODEA, dmPanningWidth) == ModeRecordSize, "DEVMODEA layout");
 
-// All 148 bytes zero, then the size; dmDriverExtra stays 0, so no driver bytes follow.
+// The whole record zero, then its size; dmDriverExtra stays 0, so no driver bytes follow.
 void PrepareModeRecord(DEVMODEA& mode) {
     memset(&mode, 0, ModeRecordSize);
     mode.dmSize = ModeRecordSize;
@@ -54,12 +51,18 @@ bool TestTargetMode(DisplayModeRecord& targetMode) {
     return ChangeDisplaySettingsA(&mode, CDS_TEST) == DISP_CHANGE_SUCCESSFUL;
 }
 
-void ApplyMode(const DisplayModeRecord& mode) {
+// A record that the current mode could not be read into names no field; handed over, it would
+// make the platform fall back to its stored default mode.
+bool NamesMode(const DisplayModeRecord& mode) {
     DEVMODEA record;
     LoadModeRecord(mode, record);
-    // A record that the current mode could not be read into names no field; handed over, it
-    // would make the platform fall back to its stored default mode.
-    if (record.dmFields == 0)
+    return record.dmFields != 0;
+}
+
+void ApplyMode(const DisplayModeRecord& mode) {
+    if (!NamesMode(mode))
         return;
+    DEVMODEA record;
+    LoadModeRecord(mode, record);
     ChangeDisplaySettingsA(&record, 0);
 }

@@ -1,7 +1,7 @@
 // The instance guard: a named mutex called exactly the project name.
 #include <windows.h>
 
-#include "launch/launch_operations.h"
+#include "launch/platform.h"
 
 GuardState CreateInstanceGuard(const char* name, InstanceGuard& guard) {
     SECURITY_ATTRIBUTES attributes = {};
@@ -11,7 +11,8 @@ GuardState CreateInstanceGuard(const char* name, InstanceGuard& guard) {
     guard.Handle = CreateMutexA(&attributes, TRUE, name);
     if (GetLastError() == ERROR_ALREADY_EXISTS)
         return GuardState::Taken;
-    return guard.Handle ? GuardState::Owned : GuardState::NotCreated;
+    // An empty name gives an unnamed mutex, which no other launcher can find: it excludes nothing.
+    return guard.Handle && name[0] != '\0' ? GuardState::Owned : GuardState::NotCreated;
 }
 
 // The handle stays open, so the name stays taken until the process ends.

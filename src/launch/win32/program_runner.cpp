@@ -4,7 +4,7 @@
 #include <string.h>
 #include <windows.h>
 
-#include "launch/launch_operations.h"
+#include "launch/platform.h"
 #include "launch/program_name.h"
 
 const char CurrentDirectoryPrefix[] = ".\\";
@@ -40,8 +40,6 @@ constexpr unsigned char DescriptorText = 0x80;
 constexpr int DescriptorLimit = 64;
 // An int count, then one flag byte per descriptor, then one handle per descriptor, unaligned.
 constexpr int DescriptorTableCapacity = sizeof(int) + DescriptorLimit * (1 + sizeof(HANDLE));
-
-
 
 // The flags to hand on for `descriptor`, with its handle; 0 when the runtime has it closed or
 // its handle would not reach the started program.
@@ -102,7 +100,7 @@ int RunProgramAndWait(const char* programName, const char* commandText) {
         return -1;
     // CreateProcessA may write into the command line, so it gets a copy.
     char command[CommandCapacity];
-    if (!CopyText(commandText, command, 0, CommandCapacity))
+    if (CopyText(commandText, command, 0, CommandCapacity) < 0)
         return -1;
 
     unsigned char descriptors[DescriptorTableCapacity];

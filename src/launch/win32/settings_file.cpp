@@ -1,16 +1,12 @@
 // Read-only access to Settings.ini in the current directory, shared with other processes.
 #include <windows.h>
 
-#include "settings/settings_file.h"
-
-namespace {
-HANDLE HandleOf(const SettingsFile& file) { return reinterpret_cast<HANDLE>(static_cast<INT_PTR>(file.Handle)); }
-}  // namespace
+#include "launch/platform.h"
 
 SettingsFileState OpenSettingsFile(SettingsFile& file) {
     HANDLE handle = CreateFileA(SettingsFileName, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                 nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    file.Handle = static_cast<long long>(reinterpret_cast<INT_PTR>(handle));
+    file.Handle = handle;
     if (handle != INVALID_HANDLE_VALUE)
         return SettingsFileState::Opened;
     DWORD error = GetLastError();
@@ -24,9 +20,9 @@ SettingsFileState OpenSettingsFile(SettingsFile& file) {
 
 int ReadSettingsFile(void* file, unsigned char* buffer, int capacity) {
     DWORD got = 0;
-    if (!ReadFile(HandleOf(*static_cast<SettingsFile*>(file)), buffer, static_cast<DWORD>(capacity), &got, nullptr))
+    if (!ReadFile(static_cast<SettingsFile*>(file)->Handle, buffer, static_cast<DWORD>(capacity), &got, nullptr))
         return 0;
     return static_cast<int>(got);
 }
 
-void CloseSettingsFile(SettingsFile& file) { CloseHandle(HandleOf(file)); }
+void CloseSettingsFile(SettingsFile& file) { CloseHandle(file.Handle); }

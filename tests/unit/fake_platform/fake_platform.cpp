@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "settings/settings_file.h"
+#include "launch/platform.h"
 
 FakePlatform Fake;
 
@@ -12,7 +12,7 @@ void Log(const std::string& call) { Fake.Calls.push_back(call); }
 }  // namespace
 
 SettingsFileState OpenSettingsFile(SettingsFile& file) {
-    file.Handle = 7;
+    file.Id = 7;
     if (Fake.SettingsMissing) {
         Log("OpenSettingsFile missing");
         return SettingsFileState::Missing;
@@ -51,9 +51,26 @@ bool TestTargetMode(DisplayModeRecord& targetMode) {
     return Fake.TargetAccepted;
 }
 
+bool NamesMode(const DisplayModeRecord& mode) {
+    Log(std::string("NamesMode ") + mode.Name);
+    return !Fake.SavedModeMissing;
+}
+
 void ApplyMode(const DisplayModeRecord& mode) { Log(std::string("ApplyMode ") + mode.Name); }
 
 int RunProgramAndWait(const char* programName, const char* commandText) {
     Log(std::string("RunProgramAndWait ") + programName + " '" + commandText + "'");
     return 3;
+}
+
+// The name rule of the real runners, so that the core's name resolution links; the fake runner
+// itself resolves nothing.
+const char CurrentDirectoryPrefix[] = "./";
+
+bool HasDirectoryPart(const char* name) {
+    for (; *name; ++name) {
+        if (*name == '/' || *name == '\\' || *name == ':')
+            return true;
+    }
+    return false;
 }

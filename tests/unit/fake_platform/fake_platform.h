@@ -5,13 +5,14 @@
 #include <string>
 #include <vector>
 
-#include "launch/launch_operations.h"
+#include "launch/platform.h"
 
 struct FakePlatform {
     std::string SettingsBytes;
     bool SettingsMissing = false;
     GuardState Guard = GuardState::Owned;
     bool TargetAccepted = true;
+    bool SavedModeMissing = false;  // SaveCurrentMode could not record the mode
     std::vector<std::string> Calls;
 };
 

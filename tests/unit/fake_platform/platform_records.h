@@ -8,3 +8,7 @@ struct DisplayModeRecord {
 struct InstanceGuard {
     int Id;
 };
+
+struct SettingsFile {
+    int Id;
+};

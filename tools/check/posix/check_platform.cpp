@@ -1,4 +1,6 @@
-// The check tool's Linux pieces: the recorded RandR mode in words, and a look at a program file.
+// The check tool's Linux pieces: the recorded RandR mode as facts and in words, why the display
+// refuses the target mode, and a look at a program file. The display is read through the
+// launcher's own bounded XCB connection and RandR view.
 #include <fcntl.h>
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -9,11 +11,9 @@
 #include <string>
 
 #include "check_platform.h"
-#include "x11_api.h"
+#include "randr_view.h"
 
 namespace {
-
-int IgnoreXError(Display*, XErrorEvent*) { return 0; }
 
 std::string Number(double value) {
     char text[32];
@@ -21,53 +21,131 @@ std::string Number(double value) {
     return text;
 }
 
-// "1024x768 at 60.00 Hz" for RandR's mode `id`, or empty when the server does not list it.
-std::string ModeText(const XRRScreenResources& resources, RRMode id) {
-    for (int i = 0; i < resources.nmode; ++i) {
-        const XRRModeInfo& mode = resources.modes[i];
-        if (mode.id != id)
-            continue;
-        std::string text = std::to_string(mode.width) + "x" + std::to_string(mode.height);
-        if (mode.hTotal && mode.vTotal)
-            text += " at " + Number(static_cast<double>(mode.dotClock) / mode.hTotal / mode.vTotal) + " Hz";
-        return text;
+std::string Size(int width, int height) { return std::to_string(width) + "x" + std::to_string(height); }
+
+std::string DisplayName() {
+    const char* name = getenv("DISPLAY");
+    return name ? name : "";
+}
+
+double RefreshRate(const xcb_randr_mode_info_t& mode) {
+    double lines = mode.vtotal;
+    if (mode.mode_flags & XCB_RANDR_MODE_FLAG_DOUBLE_SCAN)
+        lines *= 2;
+    if (mode.mode_flags & XCB_RANDR_MODE_FLAG_INTERLACE)
+        lines /= 2;
+    return mode.htotal && lines > 0 ? mode.dot_clock / (mode.htotal * lines) : 0;
+}
+
+// The server's own words, without the line ends XCB leaves in them.
+std::string Trimmed(const char* text) {
+    std::string words(text);
+    while (!words.empty() && (words.back() == '\n' || words.back() == '\r' || words.back() == ' '))
+        words.pop_back();
+    return words;
+}
+
+std::string Seconds(int milliseconds) { return std::to_string(milliseconds / 1000) + " s"; }
+
+// Opens the display and reads it as the launcher does; empty when ready, else why not (the
+// first reason found, in the order the launcher meets them).
+std::string OpenView(XConnection& x, RandrView& view) {
+    char refusal[512];
+    std::string name = DisplayName();
+    switch (OpenXConnection(x, XOperationLimitMs, refusal, sizeof refusal)) {
+    case XOpenResult::NoDisplayName:
+        return "DISPLAY is not set";
+    case XOpenResult::NoLibraries:
+        return "the X libraries (libxcb.so.1, libxcb-randr.so.0) cannot be loaded";
+    case XOpenResult::Unreachable:
+        return "no X server answers at DISPLAY=" + name + " (within " + Seconds(XOperationLimitMs) + ")";
+    case XOpenResult::Refused:
+        return "the X server at DISPLAY=" + name + " refused the connection (authorization refused, or no room " +
+               "for another client): " + Trimmed(refusal);
+    case XOpenResult::Open:
+        break;
+    }
+    switch (ReadRandrView(x, view)) {
+    case ViewResult::Broken:
+        return "the X server at DISPLAY=" + name + " stopped answering (within " + Seconds(XOperationLimitMs) + ")";
+    case ViewResult::NoRandr12:
+        return "the X server at DISPLAY=" + name + " has no RandR 1.2" +
+               (view.RandrMajor ? " (it has RandR " + std::to_string(view.RandrMajor) + "." +
+                                      std::to_string(view.RandrMinor) + ")"
+                                : "");
+    case ViewResult::NoOutput:
+        return "no connected output is driven by a CRTC";
+    case ViewResult::Ready:
+        break;
     }
     return "";
 }
 
-std::string DescribeOnDisplay(const X11Api& api, Display* display, const DisplayModeRecord& mode) {
-    int screen = DefaultScreen(display);
-    std::string depth = std::to_string(DefaultDepth(display, screen)) + " bits per pixel";
-    XRRScreenResources* resources = api.GetScreenResourcesCurrent(display, DefaultRootWindow(display));
-    std::string size = resources ? ModeText(*resources, mode.Mode) : "";
-    if (resources)
-        api.FreeScreenResources(resources);
-    if (size.empty())
-        size = std::to_string(mode.ScreenWidth) + "x" + std::to_string(mode.ScreenHeight);
-    return size + ", " + depth + " (output at " + std::to_string(mode.X) + "," + std::to_string(mode.Y) +
-           " on a screen of " + std::to_string(mode.ScreenWidth) + "x" + std::to_string(mode.ScreenHeight) + ")";
+std::string OutputName(const XConnection& x, const RandrView& view) {
+    const xcb_randr_get_output_info_reply_t* output = view.Outputs[view.Chosen];
+    return std::string(reinterpret_cast<const char*>(x.Api->OutputName(output)), output->name_len);
+}
+
+std::string WhyTargetRefused(const XConnection& x, const RandrView& view) {
+    DisplayModeRecord target{};
+    switch (RecordTargetMode(x, view, target)) {
+    case TargetResult::WrongDepth:
+        return "the root window's depth is " + std::to_string(x.Screen->root_depth) + ", not 8";
+    case TargetResult::NoTargetMode:
+        return "the output " + OutputName(x, view) + " offers no 640x480 mode";
+    case TargetResult::ScreenLimits: {
+        const xcb_randr_get_screen_size_range_reply_t& range = *view.SizeRange;
+        return "the screen's size limits (" + Size(range.min_width, range.min_height) + " to " +
+               Size(range.max_width, range.max_height) + ") exclude the size 640x480 needs";
+    }
+    case TargetResult::Accepted:
+        break;
+    }
+    return "the current mode could not be recorded (the display accepts 640x480 at 8 bits per pixel now)";
+}
+
+ModeFacts FactsOnDisplay(const XConnection& x, const RandrView& view, const DisplayModeRecord& mode) {
+    ModeFacts facts{true, mode.ScreenWidth, mode.ScreenHeight, x.Screen->root_depth, 0, ""};
+    if (const xcb_randr_mode_info_t* info = FindModeInfo(x, view, mode.Mode)) {
+        facts.Width = info->width;
+        facts.Height = info->height;
+        facts.RefreshHz = RefreshRate(*info);
+    }
+    facts.Text = Size(facts.Width, facts.Height);
+    if (facts.RefreshHz > 0)
+        facts.Text += " at " + Number(facts.RefreshHz) + " Hz";
+    facts.Text += ", " + std::to_string(facts.BitsPerPixel) + " bits per pixel (output at " + std::to_string(mode.X) +
+                  "," + std::to_string(mode.Y) + " on a screen of " + Size(mode.ScreenWidth, mode.ScreenHeight) + ")";
+    return facts;
 }
 
 }  // namespace
 
-std::string DescribeMode(const DisplayModeRecord& mode) {
-    const char* name = getenv("DISPLAY");
-    if (!name || !name[0])
-        return "no display: DISPLAY is not set";
-    const X11Api* api = LoadX11Api();
-    if (!api)
-        return "no display: the X libraries (libX11.so.6, libXrandr.so.2) cannot be loaded";
+ModeFacts DescribeMode(const DisplayModeRecord& mode) {
+    XConnection x;
+    RandrView view{};
+    std::string why = OpenView(x, view);
+    ModeFacts facts{false, 0, 0, 0, 0, ""};
     if (!mode.Valid)
-        return "no mode recorded: the display " + std::string(name) +
-               " cannot be reached, lacks RandR 1.2, or has no active output";
-    XErrorHandler previous = api->SetErrorHandler(IgnoreXError);
-    Display* display = api->OpenDisplay(name);
-    std::string text =
-        display ? DescribeOnDisplay(*api, display, mode) : "the display " + std::string(name) + " went away";
-    if (display)
-        api->CloseDisplay(display);
-    api->SetErrorHandler(previous);
-    return text;
+        facts.Text = "no mode recorded: " + (why.empty() ? "the display did not answer in time" : why);
+    else if (!why.empty())
+        facts.Text = "no mode recorded: " + why;
+    else
+        facts = FactsOnDisplay(x, view, mode);
+    FreeRandrView(view);
+    CloseXConnection(x);
+    return facts;
+}
+
+std::string ExplainRefusal() {
+    XConnection x;
+    RandrView view{};
+    std::string why = OpenView(x, view);
+    if (why.empty())
+        why = WhyTargetRefused(x, view);
+    FreeRandrView(view);
+    CloseXConnection(x);
+    return why;
 }
 
 ProgramProbe ProbeProgram(const char* resolvedName) {

@@ -6,18 +6,24 @@
 
 #include "check_platform.h"
 
-std::string DescribeMode(const DisplayModeRecord& mode) {
+ModeFacts DescribeMode(const DisplayModeRecord& mode) {
     DEVMODEA record;
     std::memset(&record, 0, sizeof record);
-    std::memcpy(&record, mode.Bytes, 148);
+    std::memcpy(&record, mode.Bytes, ModeRecordSize);
     if (record.dmFields == 0)
-        return "no mode recorded: the current display settings cannot be read";
-    std::string text = std::to_string(record.dmPelsWidth) + "x" + std::to_string(record.dmPelsHeight) + ", " +
-                       std::to_string(record.dmBitsPerPel) + " bits per pixel";
-    if (record.dmDisplayFrequency > 1)  // 0 and 1 stand for the hardware's default rate
-        text += ", " + std::to_string(record.dmDisplayFrequency) + " Hz";
-    return text;
+        return {false, 0, 0, 0, 0, "no mode recorded: the current display settings cannot be read"};
+    ModeFacts facts = {true, static_cast<int>(record.dmPelsWidth), static_cast<int>(record.dmPelsHeight),
+                       static_cast<int>(record.dmBitsPerPel), 0, ""};
+    facts.Text = std::to_string(record.dmPelsWidth) + "x" + std::to_string(record.dmPelsHeight) + ", " +
+                 std::to_string(record.dmBitsPerPel) + " bits per pixel";
+    if (record.dmDisplayFrequency > 1) {  // 0 and 1 stand for the hardware's default rate
+        facts.RefreshHz = record.dmDisplayFrequency;
+        facts.Text += ", " + std::to_string(record.dmDisplayFrequency) + " Hz";
+    }
+    return facts;
 }
+
+std::string ExplainRefusal() { return ""; }
 
 ProgramProbe ProbeProgram(const char* resolvedName) {
     DWORD attributes = GetFileAttributesA(resolvedName);

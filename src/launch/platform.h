@@ -1,0 +1,59 @@
+// Everything a platform provides to the launcher's portable core. Each platform implements this
+// list in its own folder (src/launch/win32, src/launch/posix); its records come from that
+// folder's "platform_records.h", which the build puts on the include path.
+#pragma once
+
+#include "platform_records.h"  // DisplayModeRecord, InstanceGuard, SettingsFile
+#include "settings/launch_settings.h"
+
+// --- Settings file: read-only access to Settings.ini in the current directory.
+
+// Opens SettingsFileName for reading only, only if it exists, sharing it with other readers and
+// writers. Anything but Opened leaves nothing open.
+SettingsFileState OpenSettingsFile(SettingsFile& file);
+// A ReadBytesFunction over an opened SettingsFile: the next bytes, 0 at the end or on an error.
+int ReadSettingsFile(void* file, unsigned char* buffer, int capacity);
+void CloseSettingsFile(SettingsFile& file);
+
+// --- Instance guard.
+
+enum class GuardState {
+    Owned,       // the name was free and is now held by this process
+    Taken,       // the name was held already, as a rule by another launcher for the project
+    NotCreated,  // no guard: the run goes on and excludes no other launcher
+};
+
+// Takes the guard named exactly `name`, owned from its creation and never inherited by a started
+// program; the name stays taken until the process ends. An empty name takes no guard and gives
+// NotCreated on every platform.
+GuardState CreateInstanceGuard(const char* name, InstanceGuard& guard);
+// Gives up ownership where this process owns the guard; the name stays taken until the process ends.
+void ReleaseInstanceGuard(InstanceGuard& guard);
+// Frees the name at once: for a tool that only probes the guard. The launcher never calls it.
+void CloseInstanceGuard(InstanceGuard& guard);
+
+// --- Display mode.
+
+// Records the mode in force, in a form that ApplyMode can put back exactly.
+void SaveCurrentMode(DisplayModeRecord& savedMode);
+// Whether `mode` names a mode that ApplyMode can put back: false for a record that SaveCurrentMode
+// could not fill.
+bool NamesMode(const DisplayModeRecord& mode);
+// Fills `targetMode` with 640 x 480 at 8 bits per pixel and asks whether it can be set, changing
+// nothing. True only when the platform accepts it.
+bool TestTargetMode(DisplayModeRecord& targetMode);
+// Puts the display into `mode`, where the platform allows it. A record that names no mode changes
+// nothing.
+void ApplyMode(const DisplayModeRecord& mode);
+
+// --- Programs.
+
+// Starts `programName`, found in the current directory unless it has a directory part (see
+// ResolveProgramName), with `commandText` as its whole command line, and waits for it to end.
+// Returns its exit status, or -1 when nothing was started.
+int RunProgramAndWait(const char* programName, const char* commandText);
+
+// The platform's rule for a directory part: true when `name` holds a backslash, a slash or a colon.
+bool HasDirectoryPart(const char* name);
+// What a bare name gets in front so that it is found in the current directory only.
+extern const char CurrentDirectoryPrefix[];

@@ -23,3 +23,12 @@ add_executable(display_launcher_test display/display_launcher_posix.cpp)
 target_link_libraries(display_launcher_test PRIVATE vgalaunch_test_support vgalaunch_display_probe vgalaunch_x_server
   GTest::gtest_main vgalaunch_warnings)
 vgalaunch_add_gtest(display_launcher_test TEST_PREFIX "DisplayLauncher." PROPERTIES TIMEOUT 300)
+
+# The launcher against misbehaving X servers: a forwarding proxy that cuts its connections or
+# never answers, refused authorization, a full client table, a server that dies, a second
+# monitor, SIGTSTP. Each case has its own server, so ctest runs them side by side.
+find_package(Threads REQUIRED)
+add_executable(display_faults_test display/display_faults_posix.cpp display/x_proxy_posix.cpp)
+target_link_libraries(display_faults_test PRIVATE vgalaunch_platform vgalaunch_test_support vgalaunch_display_probe
+  vgalaunch_x_server xcb Threads::Threads GTest::gtest_main vgalaunch_warnings)
+vgalaunch_add_gtest(display_faults_test TEST_PREFIX "DisplayFaults." PROPERTIES TIMEOUT 300)

@@ -1,0 +1,441 @@
+// The real launcher against X servers that misbehave: a proxy cuts one of its connections after
+// every interesting number of bytes in either direction, or takes it and never answers; servers
+// that refuse authorization, run out of client slots, die during the task, show a second monitor,
+// and a SIGTSTP that lands while the display is switched. On every row the launcher ends within a
+// bound, with status 0, prints nothing, frees its guard, and leaves the display as it found it.
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <time.h>
+#include <unistd.h>
+#include <xcb/xcb.h>
+#include <xcb/xcbext.h>
+
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "display_probe_posix.h"
+#include "fixture_files.h"
+#include "guard_probe.h"
+#include "launcher_run.h"
+#include "test_process.h"
+#include "x_proxy_posix.h"
+#include "x_server_posix.h"
+
+namespace {
+
+// Room for the longest fault: a restore retried for its whole window, each attempt bounded.
+const int RowLimitMs = 45000;
+// Between the message boundaries, a cut every this many bytes.
+const size_t SweepStride = 61;
+
+std::string FileText(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// One launcher run in a folder of its own, and what a row asserts about it.
+struct LauncherRun {
+    TestFolder Folder;
+    std::string Project;
+    TestProcess Launcher;
+
+    explicit LauncherRun(const std::string& taskSteps = "") {
+        static int runs = 0;
+        Project = "Faults " + std::to_string(getpid()) + " " + std::to_string(++runs);
+        Folder.Write("Settings.ini", SettingsFor(Project));
+        Folder.AddFixture(TaskFile, taskSteps);
+        Folder.AddFixture(FallbackFile);
+    }
+
+    // A fallback that only notes its run: for a display that the fixture, which looks at the
+    // display through Xlib, would complain about on the launcher's standard error.
+    void UseQuietFallback() {
+        std::string path = Folder.At(FallbackFile);
+        Folder.Write(FallbackFile, "#!/bin/sh\nprintf 'program=Morlix.exe\\n' >>Morlix.exe.ran\n");
+        chmod(path.c_str(), 0755);
+    }
+    ~LauncherRun() {
+        KillProcess(Launcher);
+        Folder.Release(TaskFile);
+    }
+
+    bool Start(const std::string& display, const std::vector<std::string>& more = {}) {
+        std::vector<std::string> environment = {"DISPLAY=" + display};
+        environment.insert(environment.end(), more.begin(), more.end());
+        return StartProcess(LauncherPath(), {}, Folder.Path, environment, Launcher,
+                            {Folder.At("launcher.out"), Folder.At("launcher.err")});
+    }
+
+    // Waits for the end and checks everything a row promises but the display.
+    void ExpectCleanEnd(const std::string& row) {
+        LauncherResult result = FinishLauncher(Launcher, RowLimitMs);
+        Launcher = TestProcess{};
+        ASSERT_TRUE(result.Ended) << row << ": the launcher did not end";
+        EXPECT_EQ(result.ExitStatus, 0) << row;
+        EXPECT_EQ(FileText(Folder.At("launcher.out")), "") << row << ": on standard output";
+        EXPECT_EQ(FileText(Folder.At("launcher.err")), "") << row << ": on standard error";
+        EXPECT_EQ(Folder.Runs(TaskFile).size() + Folder.Runs(FallbackFile).size(), 1u)
+            << row << ": one program runs, the task or the fallback";
+        EXPECT_EQ(ProbeGuard(Project), GuardState::Owned) << row << ": the guard is still held";
+    }
+};
+
+// Each case has a server of its own.
+class ServerCase : public ::testing::Test {
+protected:
+    XServer Server;
+
+    void StartServer(const std::string& arguments) {
+        Server = StartXServer(arguments);
+        REQUIRE_X_SERVER(Server);
+        setenv("DISPLAY", Server.Display.c_str(), 1);  // for the probe
+    }
+    void TearDown() override { StopXServer(Server); }
+};
+
+// --- cut connections ------------------------------------------------------------------------------
+
+struct SweepCase {
+    const char* Name;
+    const char* Depth;  // "8": the accepted path, four connections; "24": the refused path, two
+    int Connection;     // 1 save, 2 test, 3 switch, 4 restore
+    bool ToServer;
+};
+
+void PrintTo(const SweepCase& c, std::ostream* out) { *out << c.Name; }
+
+class ProxiedServer : public ServerCase {
+protected:
+    XProxy Proxy;
+    DisplayState Initial;
+
+    void StartProxied(const std::string& depth) {
+        StartServer(depth);
+        if (HasFatalFailure() || IsSkipped())
+            return;
+        ASSERT_TRUE(Proxy.Start(Server.Display, LauncherPath())) << "no free display number for the proxy";
+        Initial = ReadDisplayState();
+        ASSERT_TRUE(Initial.Reachable);
+    }
+    void TearDown() override {
+        Proxy.Stop();
+        ServerCase::TearDown();
+    }
+
+    // The launcher's connections and what they carried, unfaulted.
+    std::vector<ProxyExchange> RecordExchange() {
+        Proxy.Arm(ProxyFault{});
+        LauncherRun run;
+        EXPECT_TRUE(run.Start(Proxy.Display()));
+        run.ExpectCleanEnd("unfaulted");
+        return Proxy.Exchanges();
+    }
+
+    // One row: the fault armed, the launcher run, everything checked; the display put back for
+    // the next row if the launcher did not.
+    void RunRow(const ProxyFault& fault, const std::string& row) {
+        Proxy.Arm(fault);
+        LauncherRun run;
+        ASSERT_TRUE(run.Start(Proxy.Display())) << row;
+        run.ExpectCleanEnd(row);
+        // A switch cut short anywhere still leaves the output lit while the task runs.
+        for (const FixtureRecord& task : run.Folder.Runs(TaskFile))
+            EXPECT_NE(task.at("mode"), "none") << row << ": the output was dark during the task";
+        DisplayState after = ReadDisplayState();
+        EXPECT_EQ(after, Initial) << row << "\nbefore: " << Describe(Initial) << "\nafter:  " << Describe(after);
+        if (after != Initial)
+            ArrangeDisplay({Initial.Width, Initial.Height, Initial.Refresh, Initial.X, Initial.Y, Initial.ScreenWidth,
+                            Initial.ScreenHeight, Initial.ScreenWidthMm, Initial.ScreenHeightMm});
+    }
+};
+
+class CutConnection : public ProxiedServer, public ::testing::WithParamInterface<SweepCase> {};
+
+// Every message boundary (one byte before, at, and after it) and a stride between them, from
+// nothing at all to the whole exchange.
+std::set<size_t> CutPoints(const ProxyExchange& exchange, bool toServer) {
+    size_t total = (toServer ? exchange.ToServer : exchange.ToClient).size();
+    std::set<size_t> points = {0, total};
+    for (size_t end : MessageEnds(exchange, toServer)) {
+        for (size_t near : {end - 1, end, end + 1})
+            if (near <= total)
+                points.insert(near);
+    }
+    for (size_t at = SweepStride; at < total; at += SweepStride)
+        points.insert(at);
+    return points;
+}
+
+TEST_P(CutConnection, LauncherEndsSilentlyAndTheDisplayIsAsBefore) {
+    const SweepCase& c = GetParam();
+    StartProxied(c.Depth);
+    if (HasFatalFailure() || IsSkipped())
+        return;
+    std::vector<ProxyExchange> exchange = RecordExchange();
+    size_t expected = std::string(c.Depth) == "8" ? 4 : 2;
+    ASSERT_EQ(exchange.size(), expected) << "one connection for each display operation";
+    const ProxyExchange& cut = exchange[static_cast<size_t>(c.Connection) - 1];
+    std::set<size_t> points = CutPoints(cut, c.ToServer);
+    RecordProperty("cuts", static_cast<int>(points.size()));
+    for (size_t bytes : points) {
+        std::string row = std::string(c.Name) + ", cut after " + std::to_string(bytes) + " of " +
+                          std::to_string((c.ToServer ? cut.ToServer : cut.ToClient).size()) + " bytes";
+        RunRow({ProxyFault::Kind::Cut, c.Connection, c.ToServer, bytes}, row);
+        if (HasFailure())
+            break;  // one failing row tells; the rest would repeat it
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, CutConnection,
+    ::testing::Values(SweepCase{"Depth8SaveToServer", "8", 1, true}, SweepCase{"Depth8SaveToClient", "8", 1, false},
+                      SweepCase{"Depth8TestToServer", "8", 2, true}, SweepCase{"Depth8TestToClient", "8", 2, false},
+                      SweepCase{"Depth8SwitchToServer", "8", 3, true},
+                      SweepCase{"Depth8SwitchToClient", "8", 3, false},
+                      SweepCase{"Depth8RestoreToServer", "8", 4, true},
+                      SweepCase{"Depth8RestoreToClient", "8", 4, false},
+                      SweepCase{"Depth24SaveToServer", "24", 1, true},
+                      SweepCase{"Depth24SaveToClient", "24", 1, false},
+                      SweepCase{"Depth24TestToServer", "24", 2, true},
+                      SweepCase{"Depth24TestToClient", "24", 2, false}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
+// --- a connection taken and never answered -------------------------------------------------------
+
+struct SilentCase {
+    const char* Name;
+    const char* Depth;
+    int Connection;
+};
+
+void PrintTo(const SilentCase& c, std::ostream* out) { *out << c.Name; }
+
+class SilentConnection : public ProxiedServer, public ::testing::WithParamInterface<SilentCase> {};
+
+TEST_P(SilentConnection, LauncherGivesUpOnItAndEndsSilently) {
+    StartProxied(GetParam().Depth);
+    if (HasFatalFailure() || IsSkipped())
+        return;
+    RunRow({ProxyFault::Kind::Silent, GetParam().Connection, false, 0}, GetParam().Name);
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, SilentConnection,
+                         ::testing::Values(SilentCase{"Depth8Save", "8", 1}, SilentCase{"Depth8Test", "8", 2},
+                                           SilentCase{"Depth8Switch", "8", 3}, SilentCase{"Depth8Restore", "8", 4},
+                                           SilentCase{"Depth24Save", "24", 1}, SilentCase{"Depth24Test", "24", 2}),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+// --- authorization ---------------------------------------------------------------------------------
+
+// An Xauthority file with one MIT-MAGIC-COOKIE-1 entry for every address and display.
+void WriteCookieFile(const std::string& path, const std::string& cookie) {
+    auto field = [](const std::string& bytes) {
+        return std::string{static_cast<char>(bytes.size() >> 8), static_cast<char>(bytes.size() & 0xff)} + bytes;
+    };
+    std::string entry = std::string("\xff\xff", 2) + field("") + field("") + field("MIT-MAGIC-COOKIE-1") + field(cookie);
+    std::ofstream(path, std::ios::binary) << entry;
+}
+
+struct AuthorizationCase {
+    const char* Name;
+    const char* ClientCookie;  // null: no Xauthority file at all
+};
+
+void PrintTo(const AuthorizationCase& c, std::ostream* out) { *out << c.Name; }
+
+class RefusedAuthorization : public ServerCase, public ::testing::WithParamInterface<AuthorizationCase> {
+protected:
+    TestFolder Cookies;
+};
+
+TEST_P(RefusedAuthorization, FallbackRunsSilentlyAndTheDisplayIsUntouched) {
+    WriteCookieFile(Cookies.At("server"), "0123456789abcdef");
+    WriteCookieFile(Cookies.At("wrong"), GetParam().ClientCookie ? GetParam().ClientCookie : "");
+    StartServer("8 xvfb --auth " + Cookies.At("server"));
+    if (HasFatalFailure() || IsSkipped())
+        return;
+    setenv("XAUTHORITY", Cookies.At("server").c_str(), 1);  // the probe is let in
+    DisplayState before = ReadDisplayState();
+    ASSERT_TRUE(before.Reachable);
+    std::string clientFile = GetParam().ClientCookie ? Cookies.At("wrong") : Cookies.At("none");
+    LauncherRun run;
+    run.UseQuietFallback();
+    ASSERT_TRUE(run.Start(Server.Display, {"XAUTHORITY=" + clientFile}));
+    run.ExpectCleanEnd(GetParam().Name);
+    EXPECT_EQ(run.Folder.Runs(FallbackFile).size(), 1u);
+    EXPECT_EQ(ReadDisplayState(), before);
+    unsetenv("XAUTHORITY");
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, RefusedAuthorization,
+                         ::testing::Values(AuthorizationCase{"NoCookie", nullptr},
+                                           AuthorizationCase{"WrongCookie", "fedcba9876543210"}),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+// --- the server in trouble while the task runs ----------------------------------------------------
+
+class TroubleDuringTheTask : public ServerCase {
+protected:
+    void SetUp() override { StartServer("8"); }
+
+    // Starts the launcher with a task that blocks, and waits until the task runs.
+    void StartBlockedTask(LauncherRun& run) {
+        ASSERT_TRUE(run.Start(Server.Display));
+        ASSERT_TRUE(run.Folder.WaitForRuns(TaskFile, 1, LauncherEndLimitMs));
+        EXPECT_EQ(run.Folder.Runs(TaskFile)[0].at("mode").rfind("640x480@", 0), 0u);
+    }
+};
+
+// Connections to the server until it refuses one: its client table is then full.
+std::vector<xcb_connection_t*> FillClientTable() {
+    std::vector<xcb_connection_t*> clients;
+    for (int i = 0; i < 2048; ++i) {
+        xcb_connection_t* client = xcb_connect(nullptr, nullptr);
+        if (xcb_connection_has_error(client)) {
+            xcb_disconnect(client);
+            break;
+        }
+        clients.push_back(client);
+    }
+    return clients;
+}
+
+TEST_F(TroubleDuringTheTask, ClientTableFullWhenTheTaskEndsTheRestoreWaitsForRoom) {
+    DisplayState before = ReadDisplayState();
+    LauncherRun run("block\n");
+    StartBlockedTask(run);
+    std::vector<xcb_connection_t*> clients = FillClientTable();
+    ASSERT_GT(clients.size(), 100u);
+    run.Folder.Release(TaskFile);
+    // The restore meets a full table for a while, then finds room.
+    timespec pause{1, 500000000};
+    nanosleep(&pause, nullptr);
+    for (xcb_connection_t* client : clients)
+        xcb_disconnect(client);
+    run.ExpectCleanEnd("client table full");
+    EXPECT_EQ(ReadDisplayState(), before) << Describe(ReadDisplayState());
+}
+
+TEST_F(TroubleDuringTheTask, ServerKilledDuringTheTaskTheLauncherStillEnds) {
+    LauncherRun run("block\n");
+    StartBlockedTask(run);
+    StopXServer(Server);
+    run.Folder.Release(TaskFile);
+    run.ExpectCleanEnd("server killed");
+}
+
+// --- a second monitor ------------------------------------------------------------------------------
+
+struct SecondMonitorCase {
+    const char* Name;
+    const char* Placement;  // xrandr's words for where the second output goes
+};
+
+void PrintTo(const SecondMonitorCase& c, std::ostream* out) { *out << c.Name; }
+
+class SecondCrtcLit : public ServerCase, public ::testing::WithParamInterface<SecondMonitorCase> {};
+
+std::string Command(const std::string& command) {
+    std::string output;
+    if (FILE* pipe = popen(command.c_str(), "r")) {
+        char line[512];
+        while (fgets(line, sizeof line, pipe))
+            output += line;
+        pclose(pipe);
+    }
+    return output;
+}
+
+// Every output's configuration and the screen's, as xrandr shows them.
+std::string Configuration() { return Command("xrandr --current 2>&1"); }
+
+// The primary output goes to 640x480 at its own place on a screen that still holds the second
+// monitor, which is left as it is; afterwards every CRTC and the screen are exactly as before.
+TEST_P(SecondCrtcLit, PrimaryOutputSwitchesAloneAndEverythingComesBack) {
+    StartServer("8");
+    if (HasFatalFailure() || IsSkipped())
+        return;
+    ASSERT_EQ(system(("xrandr --addmode DUMMY1 800x600 && xrandr --output DUMMY1 --mode 800x600 " +
+                      std::string(GetParam().Placement) + " DUMMY0")
+                         .c_str()),
+              0);
+    DisplayState before = ReadDisplayState();
+    std::string configuration = Configuration();
+    ASSERT_NE(configuration.find(" 800x600+"), std::string::npos) << "the second CRTC is not lit:\n" << configuration;
+    LauncherRun run;
+    ASSERT_TRUE(run.Start(Server.Display));
+    run.ExpectCleanEnd(GetParam().Name);
+    ASSERT_EQ(run.Folder.Runs(TaskFile).size(), 1u);
+    std::string seen = run.Folder.Runs(TaskFile)[0].at("mode");
+    char place[32];
+    snprintf(place, sizeof place, "%+d%+d", before.X, before.Y);
+    EXPECT_EQ(seen.rfind("640x480@", 0), 0u) << seen;
+    EXPECT_NE(seen.find(place), std::string::npos) << seen << ": the output keeps its place";
+    EXPECT_EQ(ReadDisplayState(), before) << Describe(ReadDisplayState());
+    EXPECT_EQ(Configuration(), configuration);
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, SecondCrtcLit,
+                         ::testing::Values(SecondMonitorCase{"RightOfThePrimary", "--right-of"},
+                                           SecondMonitorCase{"LeftOfThePrimary", "--left-of"}),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+// --- SIGTSTP during the switch ---------------------------------------------------------------------
+
+// Whether the server answers a round trip on `connection` within `limitMs`: a server grabbed by a
+// stopped client answers no one else.
+bool ServerAnswers(xcb_connection_t* connection, int limitMs) {
+    xcb_get_input_focus_cookie_t cookie = xcb_get_input_focus(connection);
+    xcb_flush(connection);
+    for (int waited = 0; waited < limitMs; waited += 10) {
+        void* reply = nullptr;
+        xcb_generic_error_t* error = nullptr;
+        if (xcb_poll_for_reply(connection, cookie.sequence, &reply, &error)) {
+            free(reply);
+            free(error);
+            return true;
+        }
+        pollfd ready{xcb_get_file_descriptor(connection), POLLIN, 0};
+        poll(&ready, 1, 10);
+    }
+    return false;
+}
+
+class StopSignal : public ServerCase {
+protected:
+    void SetUp() override { StartServer("8"); }
+};
+
+// SIGTSTP sent at a sweep of moments across the launcher's display work: a launcher stopped while
+// it held the server grab would leave every X client frozen.
+TEST_F(StopSignal, SigtstpNeverStopsTheLauncherWhileTheServerIsGrabbed) {
+    DisplayState before = ReadDisplayState();
+    xcb_connection_t* watcher = xcb_connect(nullptr, nullptr);
+    ASSERT_FALSE(xcb_connection_has_error(watcher));
+    for (int delayUs = 0; delayUs <= 15000; delayUs += 125) {
+        std::string row = "SIGTSTP after " + std::to_string(delayUs) + " us";
+        LauncherRun run;
+        ASSERT_TRUE(run.Start(Server.Display)) << row;
+        timespec pause{0, delayUs * 1000L};
+        nanosleep(&pause, nullptr);
+        kill(static_cast<pid_t>(run.Launcher.Handle), SIGTSTP);
+        nanosleep(&pause, nullptr);
+        EXPECT_TRUE(ServerAnswers(watcher, 3000)) << row << ": the server is held by a stopped launcher";
+        kill(static_cast<pid_t>(run.Launcher.Handle), SIGCONT);
+        run.ExpectCleanEnd(row);
+        EXPECT_EQ(ReadDisplayState(), before) << row;
+        if (HasFailure())
+            break;
+    }
+    xcb_disconnect(watcher);
+}
+
+}  // namespace

@@ -10,3 +10,11 @@ vgalaunch_add_gtest(check_test TEST_FILTER "-CheckAcceptedDisplay.*")
 # One X server for all accepted cases: they run as one test program.
 add_test(NAME CheckAcceptedDisplay COMMAND check_test --gtest_filter=CheckAcceptedDisplay.*)
 set_tests_properties(CheckAcceptedDisplay PROPERTIES RUN_SERIAL TRUE TIMEOUT 300)
+
+# The check tool's Linux display pieces (DescribeMode, ExplainRefusal) called directly, one real
+# server per case.
+add_executable(check_display_test check/check_display_posix.cpp ${PROJECT_SOURCE_DIR}/tools/check/posix/check_platform.cpp)
+target_include_directories(check_display_test PRIVATE ${PROJECT_SOURCE_DIR}/tools/check)
+target_link_libraries(check_display_test PRIVATE vgalaunch_core vgalaunch_platform vgalaunch_test_support
+  vgalaunch_x_server GTest::gtest_main vgalaunch_warnings)
+vgalaunch_add_gtest(check_display_test TEST_PREFIX "CheckDisplay." PROPERTIES TIMEOUT 120)

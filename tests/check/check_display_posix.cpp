@@ -1,0 +1,94 @@
+// vgalaunch-check's Linux display pieces against real X servers: the recorded mode as facts, and
+// the first reason a display refuses 640x480 at 8 bits per pixel, for each kind of display.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <fstream>
+#include <string>
+
+#include "check_platform.h"
+#include "fixture_files.h"
+#include "x_server_posix.h"
+
+namespace {
+
+struct DisplayCase {
+    const char* Name;
+    const char* ServerArguments;  // for scripts/xorg-server start; null: no server
+    const char* Display;          // with no server: DISPLAY's value, null for unset
+    const char* Arrange;          // a shell command run against the server first, or null
+    bool Known;                   // whether the launcher records a mode there
+    const char* ModeText;         // in DescribeMode's text
+    const char* Reason;           // in ExplainRefusal's text
+};
+
+void PrintTo(const DisplayCase& c, std::ostream* out) { *out << c.Name; }
+
+class CheckDisplay : public ::testing::TestWithParam<DisplayCase> {
+protected:
+    XServer Server;
+    TestFolder Folder;
+
+    void TearDown() override {
+        StopXServer(Server);
+        unsetenv("XAUTHORITY");
+    }
+};
+
+// An Xauthority file with one MIT-MAGIC-COOKIE-1 entry for every address and display.
+void WriteCookieFile(const std::string& path) {
+    const char entry[] = "\xff\xff\0\0\0\0\0\x12MIT-MAGIC-COOKIE-1\0\x10" "0123456789abcdef";
+    std::ofstream(path, std::ios::binary).write(entry, sizeof entry - 1);
+}
+
+TEST_P(CheckDisplay, DescribesTheModeAndNamesTheFirstReasonForARefusal) {
+    const DisplayCase& c = GetParam();
+    if (c.ServerArguments) {
+        std::string arguments = c.ServerArguments;
+        if (arguments.find("--auth") != std::string::npos) {
+            WriteCookieFile(Folder.At("cookies"));
+            arguments += " " + Folder.At("cookies");
+            setenv("XAUTHORITY", Folder.At("none").c_str(), 1);  // this process has no cookie
+        }
+        Server = StartXServer(arguments);
+        REQUIRE_X_SERVER(Server);
+        setenv("DISPLAY", Server.Display.c_str(), 1);
+    } else if (c.Display) {
+        setenv("DISPLAY", c.Display, 1);
+    } else {
+        unsetenv("DISPLAY");
+    }
+    if (c.Arrange) {
+        ASSERT_EQ(system(c.Arrange), 0) << c.Arrange;
+    }
+
+    DisplayModeRecord saved;
+    SaveCurrentMode(saved);
+    ModeFacts facts = DescribeMode(saved);
+    EXPECT_EQ(facts.Known, c.Known) << facts.Text;
+    EXPECT_NE(facts.Text.find(c.ModeText), std::string::npos) << facts.Text;
+    std::string reason = ExplainRefusal();
+    EXPECT_NE(reason.find(c.Reason), std::string::npos) << reason;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Display, CheckDisplay,
+    ::testing::Values(
+        DisplayCase{"DisplayUnset", nullptr, nullptr, nullptr, false, "DISPLAY is not set", "DISPLAY is not set"},
+        DisplayCase{"NoServerAtTheDisplay", nullptr, ":4242", nullptr, false, "no X server answers at DISPLAY=:4242",
+                    "no X server answers at DISPLAY=:4242"},
+        DisplayCase{"AuthorizationRefused", "8 xvfb --auth", nullptr, nullptr, false, "refused the connection",
+                    "Authorization required"},
+        DisplayCase{"XvfbWithoutRandr", "8 xvfb --no-randr", nullptr, nullptr, false, "has no RandR 1.2",
+                    "has no RandR 1.2"},
+        DisplayCase{"NoOutputLit", "8", nullptr, "xrandr --output DUMMY0 --off", false,
+                    "no connected output is driven by a CRTC", "no connected output is driven by a CRTC"},
+        DisplayCase{"DummyXorgAtDepth24", "24", nullptr, nullptr, true, "1024x768 at 85.00 Hz, 24 bits per pixel",
+                    "the root window's depth is 24, not 8"},
+        DisplayCase{"XvfbAtDepth8WithoutA640x480Mode", "8 xvfb", nullptr, nullptr, true, "1024x768",
+                    "offers no 640x480 mode"},
+        DisplayCase{"AcceptingDisplay", "8", nullptr, nullptr, true, "1024x768 at 85.00 Hz, 8 bits per pixel",
+                    "accepts 640x480 at 8 bits per pixel now"}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
+}  // namespace

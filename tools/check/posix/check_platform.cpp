@@ -92,7 +92,7 @@ std::string WhyTargetRefused(const XConnection& x, const RandrView& view) {
     case TargetResult::WrongDepth:
         return "the root window's depth is " + std::to_string(x.Screen->root_depth) + ", not 8";
     case TargetResult::NoTargetMode:
-        return "the output " + OutputName(x, view) + " offers no 640x480 mode";
+        return "the output \"" + OutputName(x, view) + "\" offers no 640x480 mode";
     case TargetResult::ScreenLimits: {
         const xcb_randr_get_screen_size_range_reply_t& range = *view.SizeRange;
         return "the screen's size limits (" + Size(range.min_width, range.min_height) + " to " +

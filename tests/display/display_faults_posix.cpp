@@ -2,7 +2,8 @@
 // every interesting number of bytes in either direction, or takes it and never answers; servers
 // that refuse authorization, run out of client slots, die during the task, show a second monitor,
 // and a SIGTSTP that lands while the display is switched. On every row the launcher ends within a
-// bound, with status 0, prints nothing, frees its guard, and leaves the display as it found it.
+// bound, with status 0, prints nothing, frees its guard, and leaves the display as it found it;
+// a launcher killed outright never leaves the output dark.
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
@@ -409,14 +410,14 @@ bool ServerAnswers(xcb_connection_t* connection, int limitMs) {
     return false;
 }
 
-class StopSignal : public ServerCase {
+class SignalDuringTheSwitch : public ServerCase {
 protected:
     void SetUp() override { StartServer("8"); }
 };
 
 // SIGTSTP sent at a sweep of moments across the launcher's display work: a launcher stopped while
 // it held the server grab would leave every X client frozen.
-TEST_F(StopSignal, SigtstpNeverStopsTheLauncherWhileTheServerIsGrabbed) {
+TEST_F(SignalDuringTheSwitch, SigtstpNeverStopsTheLauncherWhileTheServerIsGrabbed) {
     DisplayState before = ReadDisplayState();
     xcb_connection_t* watcher = xcb_connect(nullptr, nullptr);
     ASSERT_FALSE(xcb_connection_has_error(watcher));
@@ -436,6 +437,27 @@ TEST_F(StopSignal, SigtstpNeverStopsTheLauncherWhileTheServerIsGrabbed) {
             break;
     }
     xcb_disconnect(watcher);
+}
+
+// A launcher killed outright at any moment of its display work cannot put the mode back, but the
+// output it was changing is never left switched off.
+TEST_F(SignalDuringTheSwitch, LauncherKilledAtAnyMomentLeavesTheOutputLit) {
+    DisplayState before = ReadDisplayState();
+    for (int delayUs = 0; delayUs <= 15000; delayUs += 125) {
+        std::string row = "SIGKILL after " + std::to_string(delayUs) + " us";
+        LauncherRun run;
+        ASSERT_TRUE(run.Start(Server.Display)) << row;
+        timespec pause{0, delayUs * 1000L};
+        nanosleep(&pause, nullptr);
+        KillProcess(run.Launcher);
+        DisplayState after = ReadDisplayState();
+        EXPECT_TRUE(after.Reachable && after.Mode != 0) << row << ": the output was left dark";
+        if (HasFailure())
+            break;
+        if (after != before)
+            ArrangeDisplay({before.Width, before.Height, before.Refresh, before.X, before.Y, before.ScreenWidth,
+                            before.ScreenHeight, before.ScreenWidthMm, before.ScreenHeightMm});
+    }
 }
 
 }  // namespace

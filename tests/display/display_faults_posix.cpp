@@ -89,6 +89,13 @@ struct LauncherRun {
     }
 };
 
+// Arranges the display as `state` shows it again, where it is not.
+void PutBack(const DisplayState& state) {
+    if (ReadDisplayState() != state)
+        ArrangeDisplay({state.Width, state.Height, state.Refresh, state.X, state.Y, state.ScreenWidth,
+                        state.ScreenHeight, state.ScreenWidthMm, state.ScreenHeightMm});
+}
+
 // Each case has a server of its own.
 class ServerCase : public ::testing::Test {
 protected:
@@ -152,9 +159,7 @@ protected:
             EXPECT_NE(task.at("mode"), "none") << row << ": the output was dark during the task";
         DisplayState after = ReadDisplayState();
         EXPECT_EQ(after, Initial) << row << "\nbefore: " << Describe(Initial) << "\nafter:  " << Describe(after);
-        if (after != Initial)
-            ArrangeDisplay({Initial.Width, Initial.Height, Initial.Refresh, Initial.X, Initial.Y, Initial.ScreenWidth,
-                            Initial.ScreenHeight, Initial.ScreenWidthMm, Initial.ScreenHeightMm});
+        PutBack(Initial);
     }
 };
 
@@ -413,51 +418,48 @@ bool ServerAnswers(xcb_connection_t* connection, int limitMs) {
 class SignalDuringTheSwitch : public ServerCase {
 protected:
     void SetUp() override { StartServer("8"); }
+
+    // Starts a launcher for each of a sweep of moments across its display work, and hands it to
+    // `atMoment` that long after its start, with the pause and the row's name.
+    template <typename AtMoment>
+    void AtEveryMoment(const std::string& signal, AtMoment atMoment) {
+        for (int delayUs = 0; delayUs <= 15000 && !HasFailure(); delayUs += 125) {
+            std::string row = signal + " after " + std::to_string(delayUs) + " us";
+            LauncherRun run;
+            ASSERT_TRUE(run.Start(Server.Display)) << row;
+            timespec pause{0, delayUs * 1000L};
+            nanosleep(&pause, nullptr);
+            atMoment(run, pause, row);
+        }
+    }
 };
 
-// SIGTSTP sent at a sweep of moments across the launcher's display work: a launcher stopped while
-// it held the server grab would leave every X client frozen.
+// A launcher stopped while it held the server grab would leave every X client frozen.
 TEST_F(SignalDuringTheSwitch, SigtstpNeverStopsTheLauncherWhileTheServerIsGrabbed) {
     DisplayState before = ReadDisplayState();
     xcb_connection_t* watcher = xcb_connect(nullptr, nullptr);
     ASSERT_FALSE(xcb_connection_has_error(watcher));
-    for (int delayUs = 0; delayUs <= 15000; delayUs += 125) {
-        std::string row = "SIGTSTP after " + std::to_string(delayUs) + " us";
-        LauncherRun run;
-        ASSERT_TRUE(run.Start(Server.Display)) << row;
-        timespec pause{0, delayUs * 1000L};
-        nanosleep(&pause, nullptr);
+    AtEveryMoment("SIGTSTP", [&](LauncherRun& run, const timespec& pause, const std::string& row) {
         kill(static_cast<pid_t>(run.Launcher.Handle), SIGTSTP);
         nanosleep(&pause, nullptr);
         EXPECT_TRUE(ServerAnswers(watcher, 3000)) << row << ": the server is held by a stopped launcher";
         kill(static_cast<pid_t>(run.Launcher.Handle), SIGCONT);
         run.ExpectCleanEnd(row);
         EXPECT_EQ(ReadDisplayState(), before) << row;
-        if (HasFailure())
-            break;
-    }
+    });
     xcb_disconnect(watcher);
 }
 
-// A launcher killed outright at any moment of its display work cannot put the mode back, but the
-// output it was changing is never left switched off.
+// A launcher killed outright cannot put the mode back, but the output it was changing is never
+// left switched off.
 TEST_F(SignalDuringTheSwitch, LauncherKilledAtAnyMomentLeavesTheOutputLit) {
     DisplayState before = ReadDisplayState();
-    for (int delayUs = 0; delayUs <= 15000; delayUs += 125) {
-        std::string row = "SIGKILL after " + std::to_string(delayUs) + " us";
-        LauncherRun run;
-        ASSERT_TRUE(run.Start(Server.Display)) << row;
-        timespec pause{0, delayUs * 1000L};
-        nanosleep(&pause, nullptr);
+    AtEveryMoment("SIGKILL", [&](LauncherRun& run, const timespec&, const std::string& row) {
         KillProcess(run.Launcher);
         DisplayState after = ReadDisplayState();
         EXPECT_TRUE(after.Reachable && after.Mode != 0) << row << ": the output was left dark";
-        if (HasFailure())
-            break;
-        if (after != before)
-            ArrangeDisplay({before.Width, before.Height, before.Refresh, before.X, before.Y, before.ScreenWidth,
-                            before.ScreenHeight, before.ScreenWidthMm, before.ScreenHeightMm});
-    }
+        PutBack(before);
+    });
 }
 
 }  // namespace

@@ -257,33 +257,41 @@ struct AuthorizationCase {
 
 void PrintTo(const AuthorizationCase& c, std::ostream* out) { *out << c.Name; }
 
-class RefusedAuthorization : public ServerCase, public ::testing::WithParamInterface<AuthorizationCase> {
+const char ServerCookie[] = "0123456789abcdef";
+
+class Authorization : public ServerCase, public ::testing::WithParamInterface<AuthorizationCase> {
 protected:
     TestFolder Cookies;
 };
 
-TEST_P(RefusedAuthorization, FallbackRunsSilentlyAndTheDisplayIsUntouched) {
-    WriteCookieFile(Cookies.At("server"), "0123456789abcdef");
-    WriteCookieFile(Cookies.At("wrong"), GetParam().ClientCookie ? GetParam().ClientCookie : "");
-    StartServer("8 xvfb --auth " + Cookies.At("server"));
+// A display that would accept 640x480 but does not let the launcher in: the fallback runs, and
+// nothing the server says reaches the launcher's output. With the right cookie, the task runs.
+TEST_P(Authorization, OnlyAnAdmittedLauncherSwitchesAndNoRefusalIsPrinted) {
+    const AuthorizationCase& c = GetParam();
+    WriteCookieFile(Cookies.At("server"), ServerCookie);
+    StartServer("8 --auth " + Cookies.At("server"));
     if (HasFatalFailure() || IsSkipped())
         return;
     setenv("XAUTHORITY", Cookies.At("server").c_str(), 1);  // the probe is let in
     DisplayState before = ReadDisplayState();
     ASSERT_TRUE(before.Reachable);
-    std::string clientFile = GetParam().ClientCookie ? Cookies.At("wrong") : Cookies.At("none");
+    if (c.ClientCookie)
+        WriteCookieFile(Cookies.At("client"), c.ClientCookie);
+    bool admitted = c.ClientCookie && std::string(c.ClientCookie) == ServerCookie;
     LauncherRun run;
-    run.UseQuietFallback();
-    ASSERT_TRUE(run.Start(Server.Display, {"XAUTHORITY=" + clientFile}));
-    run.ExpectCleanEnd(GetParam().Name);
-    EXPECT_EQ(run.Folder.Runs(FallbackFile).size(), 1u);
-    EXPECT_EQ(ReadDisplayState(), before);
+    if (!admitted)
+        run.UseQuietFallback();
+    ASSERT_TRUE(run.Start(Server.Display, {"XAUTHORITY=" + Cookies.At("client")}));
+    run.ExpectCleanEnd(c.Name);
+    EXPECT_EQ(run.Folder.Runs(admitted ? TaskFile : FallbackFile).size(), 1u);
+    EXPECT_EQ(ReadDisplayState(), before) << Describe(ReadDisplayState());
     unsetenv("XAUTHORITY");
 }
 
-INSTANTIATE_TEST_SUITE_P(Faults, RefusedAuthorization,
+INSTANTIATE_TEST_SUITE_P(Faults, Authorization,
                          ::testing::Values(AuthorizationCase{"NoCookie", nullptr},
-                                           AuthorizationCase{"WrongCookie", "fedcba9876543210"}),
+                                           AuthorizationCase{"WrongCookie", "fedcba9876543210"},
+                                           AuthorizationCase{"RightCookie", ServerCookie}),
                          [](const auto& info) { return std::string(info.param.Name); });
 
 // --- the server in trouble while the task runs ----------------------------------------------------

@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -160,9 +162,23 @@ std::string MappedFiles(long long pid) {
     return std::string(std::istreambuf_iterator<char>(maps), std::istreambuf_iterator<char>());
 }
 
+// The file names of the shared objects in such a map, the loader left out.
+std::set<std::string> SharedObjects(const std::string& mapped) {
+    std::set<std::string> names;
+    std::istringstream lines(mapped);
+    for (std::string line; std::getline(lines, line);) {
+        size_t slash = line.rfind('/');
+        bool loader = line.compare(slash + 1, 3, "ld-") == 0;
+        if (slash != std::string::npos && !loader && line.find(".so", slash) != std::string::npos)
+            names.insert(line.substr(slash + 1));
+    }
+    return names;
+}
+
 class NoDisplay : public LauncherOnDisplay {};
 
-// Without a display the launcher never loads the X libraries, and it never needs the C++ runtime.
+// Without a display the launcher never loads the X libraries, and it never needs the C++ runtime:
+// the refused path maps nothing but the C library.
 TEST_F(NoDisplay, FallbackRunsWithoutTheXLibrariesLoaded) {
     Prepare("", "block\n");
     TestProcess& launcher = Start({"DISPLAY"});
@@ -174,9 +190,11 @@ TEST_F(NoDisplay, FallbackRunsWithoutTheXLibrariesLoaded) {
     ASSERT_NE(mapped.find("libc.so"), std::string::npos) << "the launcher's map could not be read";
     for (const char* library : {"libX11", "libXrandr", "libxcb"})
         EXPECT_EQ(mapped.find(library), std::string::npos) << library << " is loaded";
-    // A sanitizer's run-time library brings the C++ one along; the launcher itself does not.
+    // A sanitizer's run-time library brings the C++ one along; the launcher itself maps only the
+    // C library and the loader.
     if (mapped.find("libasan") == std::string::npos && mapped.find("libubsan") == std::string::npos) {
-        EXPECT_EQ(mapped.find("libstdc++"), std::string::npos) << "libstdc++ is loaded";
+        std::set<std::string> expected = {"libc.so.6"};
+        EXPECT_EQ(SharedObjects(mapped), expected) << mapped;
     }
     EXPECT_EQ(Folder.Runs(FallbackFile)[0].at("mode"), "none");
     EXPECT_TRUE(Folder.Runs(TaskFile).empty());

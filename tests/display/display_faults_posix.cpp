@@ -338,10 +338,19 @@ TEST_F(TroubleDuringTheTask, ClientTableFullWhenTheTaskEndsTheRestoreWaitsForRoo
     EXPECT_EQ(ReadDisplayState(), before) << Describe(ReadDisplayState());
 }
 
-TEST_F(TroubleDuringTheTask, ServerKilledDuringTheTaskTheLauncherStillEnds) {
+// Through the proxy, which goes with the server: another test's server that takes the freed
+// display number would otherwise get this launcher's restore.
+class ServerKilled : public ProxiedServer {};
+
+TEST_F(ServerKilled, DuringTheTaskTheLauncherStillEndsSilently) {
+    StartProxied("8");
+    if (HasFatalFailure() || IsSkipped())
+        return;
     LauncherRun run("block\n");
-    StartBlockedTask(run);
+    ASSERT_TRUE(run.Start(Proxy.Display()));
+    ASSERT_TRUE(run.Folder.WaitForRuns(TaskFile, 1, LauncherEndLimitMs));
     StopXServer(Server);
+    Proxy.Stop();
     run.Folder.Release(TaskFile);
     run.ExpectCleanEnd("server killed");
 }

@@ -5,8 +5,8 @@
 
 constexpr int MaxModeOutputs = 16;
 
-// One output's configuration as RandR sets it: the one recorded at the start, or 640x480 on that
-// output alone. ApplyMode hands every field back as it stands.
+// One output's CRTC and the screen size as RandR sets them: the configuration recorded at the
+// start, or 640x480 driving that output alone. ApplyMode hands every field back as it stands.
 struct DisplayModeRecord {
     bool Valid;                        // false: nothing was recorded (or no display), apply nothing
     bool Recorded;                     // filled by SaveCurrentMode: applying it is the restore

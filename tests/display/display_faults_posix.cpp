@@ -57,7 +57,7 @@ struct LauncherRun {
     }
 
     // A fallback that only notes its run: for a display that the fixture, which looks at the
-    // display through Xlib, would complain about on the launcher's standard error.
+    // display through Xlib, would complain about on the launcher's standard error or wait on.
     void UseQuietFallback() {
         std::string path = Folder.At(FallbackFile);
         Folder.Write(FallbackFile, "#!/bin/sh\nprintf 'program=Morlix.exe\\n' >>Morlix.exe.ran\n");
@@ -238,6 +238,30 @@ INSTANTIATE_TEST_SUITE_P(Faults, SilentConnection,
                                            SilentCase{"Depth8Switch", "8", 3}, SilentCase{"Depth8Restore", "8", 4},
                                            SilentCase{"Depth24Save", "24", 1}, SilentCase{"Depth24Test", "24", 2}),
                          [](const auto& info) { return std::string(info.param.Name); });
+
+// --- a stopped server ----------------------------------------------------------------------------
+
+class StoppedServer : public ServerCase {};
+
+// The server's process is stopped: it takes connections into its queue and answers nothing.
+TEST_F(StoppedServer, FallbackRunsOnceTheWaitsRunOutAndTheDisplayIsUntouched) {
+    StartServer("8");
+    if (HasFatalFailure() || IsSkipped())
+        return;
+    DisplayState before = ReadDisplayState();
+    pid_t server = static_cast<pid_t>(atol(FileText(Server.State + "/pid").c_str()));
+    ASSERT_GT(server, 0);
+    LauncherRun run;
+    run.UseQuietFallback();  // the fixture would wait on the server for ever
+    ASSERT_EQ(kill(server, SIGSTOP), 0);
+    bool started = run.Start(Server.Display);
+    if (started)
+        run.ExpectCleanEnd("server stopped");
+    kill(server, SIGCONT);
+    ASSERT_TRUE(started);
+    EXPECT_EQ(run.Folder.Runs(FallbackFile).size(), 1u);
+    EXPECT_EQ(ReadDisplayState(), before);
+}
 
 // --- authorization ---------------------------------------------------------------------------------
 

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
-#include <fstream>
 #include <string>
 
 #include "check_platform.h"
@@ -35,18 +34,12 @@ protected:
     }
 };
 
-// An Xauthority file with one MIT-MAGIC-COOKIE-1 entry for every address and display.
-void WriteCookieFile(const std::string& path) {
-    const char entry[] = "\xff\xff\0\0\0\0\0\x12MIT-MAGIC-COOKIE-1\0\x10" "0123456789abcdef";
-    std::ofstream(path, std::ios::binary).write(entry, sizeof entry - 1);
-}
-
 TEST_P(CheckDisplay, DescribesTheModeAndNamesTheFirstReasonForARefusal) {
     const DisplayCase& c = GetParam();
     if (c.ServerArguments) {
         std::string arguments = c.ServerArguments;
         if (arguments.find("--auth") != std::string::npos) {
-            WriteCookieFile(Folder.At("cookies"));
+            WriteCookieFile(Folder.At("cookies"), "0123456789abcdef");
             arguments += " " + Folder.At("cookies");
             setenv("XAUTHORITY", Folder.At("none").c_str(), 1);  // this process has no cookie
         }

@@ -265,15 +265,6 @@ TEST_F(StoppedServer, FallbackRunsOnceTheWaitsRunOutAndTheDisplayIsUntouched) {
 
 // --- authorization ---------------------------------------------------------------------------------
 
-// An Xauthority file with one MIT-MAGIC-COOKIE-1 entry for every address and display.
-void WriteCookieFile(const std::string& path, const std::string& cookie) {
-    auto field = [](const std::string& bytes) {
-        return std::string{static_cast<char>(bytes.size() >> 8), static_cast<char>(bytes.size() & 0xff)} + bytes;
-    };
-    std::string entry = std::string("\xff\xff", 2) + field("") + field("") + field("MIT-MAGIC-COOKIE-1") + field(cookie);
-    std::ofstream(path, std::ios::binary) << entry;
-}
-
 struct AuthorizationCase {
     const char* Name;
     const char* ClientCookie;  // null: no Xauthority file at all

@@ -3,10 +3,12 @@
 #include <dirent.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 
 #include <string>
 
 #include "display_probe_posix.h"
+#include "fixture_files.h"
 #include "launch/platform.h"
 #include "x_server_posix.h"
 
@@ -205,6 +207,35 @@ INSTANTIATE_TEST_SUITE_P(RefusingDisplay, RefusingDisplay,
                              // 8 bits deep, but 1024x768 is its only mode.
                              RefusingCase{"XvfbAtDepth8WithoutA640x480Mode", "8 xvfb"}),
                          [](const auto& info) { return std::string(info.param.Name); });
+
+// A server that refuses the connection has its reason written to descriptor 2 by XCB; the
+// provider takes it aside for the set-up and gives the caller its own descriptor 2 back after.
+class RefusingConnection : public ServerTest {
+protected:
+    TestFolder Cookies;
+    std::string ServerArguments() const override { return "8 xvfb --auth " + Cookies.At("server"); }
+    void SetUp() override {
+        WriteCookieFile(Cookies.At("server"), "0123456789abcdef");
+        ServerTest::SetUp();
+    }
+};
+
+TEST_F(RefusingConnection, NothingIsRecordedAndStandardErrorIsTheCallersAgain) {
+    setenv("XAUTHORITY", Cookies.At("none").c_str(), 1);
+    struct stat before, after;
+    ASSERT_EQ(fstat(2, &before), 0);
+    int descriptors = OpenDescriptors();
+    DisplayModeRecord saved, target;
+    SaveCurrentMode(saved);
+    EXPECT_FALSE(TestTargetMode(target));
+    ApplyMode(saved);
+    unsetenv("XAUTHORITY");
+    EXPECT_FALSE(saved.Valid);
+    ASSERT_EQ(fstat(2, &after), 0);
+    EXPECT_EQ(after.st_dev, before.st_dev);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(OpenDescriptors(), descriptors);
+}
 
 struct UnreachableCase {
     const char* Name;

@@ -4,6 +4,8 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <fstream>
+
 namespace {
 
 std::string Script() { return std::string(VGALAUNCH_SOURCE_DIR) + "/scripts/xorg-server"; }
@@ -41,4 +43,13 @@ void StopXServer(XServer& server) {
             fprintf(stderr, "could not stop the X server: %s\n", command.c_str());
     }
     server = XServer{};
+}
+
+void WriteCookieFile(const std::string& path, const std::string& cookie) {
+    auto field = [](const std::string& bytes) {
+        return std::string{static_cast<char>(bytes.size() >> 8), static_cast<char>(bytes.size() & 0xff)} + bytes;
+    };
+    // Family 0xffff (any address), no display number: the entry matches every display.
+    std::string entry = std::string("\xff\xff", 2) + field("") + field("") + field("MIT-MAGIC-COOKIE-1") + field(cookie);
+    std::ofstream(path, std::ios::binary) << entry;
 }

@@ -16,6 +16,10 @@ struct XServer {
 XServer StartXServer(const std::string& arguments);
 void StopXServer(XServer& server);
 
+// Writes an Xauthority file with one MIT-MAGIC-COOKIE-1 entry that serves every address and
+// display: for a server started with "--auth", and for the clients it is to let in.
+void WriteCookieFile(const std::string& path, const std::string& cookie);
+
 // Fails the current test when `server` could not be started and CI=true; skips it otherwise.
 #define REQUIRE_X_SERVER(server)                                                    \
     do {                                                                            \

@@ -49,8 +49,9 @@ struct LauncherRun {
     TestProcess Launcher;
 
     explicit LauncherRun(const std::string& taskSteps = "") {
-        static int runs = 0;
-        Project = "Faults " + std::to_string(getpid()) + " " + std::to_string(++runs);
+        // One project for the whole test program: its runs follow one another, each asserting
+        // that it left the guard free.
+        Project = "Faults " + std::to_string(getpid());
         Folder.Write("Settings.ini", SettingsFor(Project));
         Folder.AddFixture(TaskFile, taskSteps);
         Folder.AddFixture(FallbackFile);

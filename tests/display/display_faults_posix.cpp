@@ -155,9 +155,13 @@ protected:
         LauncherRun run;
         ASSERT_TRUE(run.Start(Proxy.Display())) << row;
         run.ExpectCleanEnd(row);
-        // A switch cut short anywhere still leaves the output lit while the task runs.
+        // A switch cut short anywhere still leaves the output lit while the task runs; a display
+        // that refuses 640x480 never gets the task, whatever the fault.
         for (const FixtureRecord& task : run.Folder.Runs(TaskFile))
             EXPECT_NE(task.at("mode"), "none") << row << ": the output was dark during the task";
+        if (Initial.Depth != 8) {
+            EXPECT_EQ(run.Folder.Runs(FallbackFile).size(), 1u) << row;
+        }
         DisplayState after = ReadDisplayState();
         EXPECT_EQ(after, Initial) << row << "\nbefore: " << Describe(Initial) << "\nafter:  " << Describe(after);
         PutBack(Initial);

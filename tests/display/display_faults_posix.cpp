@@ -219,6 +219,26 @@ INSTANTIATE_TEST_SUITE_P(
                       SweepCase{"Depth24TestToClient", "24", 2, false}),
     [](const auto& info) { return std::string(info.param.Name); });
 
+// The launcher keeps no connection between its display operations: none is open while the task
+// program runs.
+TEST_F(ProxiedServer, NoConnectionIsOpenWhileTheTaskRuns) {
+    StartProxied("8");
+    if (HasFatalFailure() || IsSkipped())
+        return;
+    Proxy.Arm(ProxyFault{});
+    LauncherRun run("block\n");
+    ASSERT_TRUE(run.Start(Proxy.Display()));
+    ASSERT_TRUE(run.Folder.WaitForRuns(TaskFile, 1, LauncherEndLimitMs));
+    timespec settle{0, 100000000};  // for the proxy to see the last close
+    nanosleep(&settle, nullptr);
+    EXPECT_EQ(Proxy.Exchanges().size(), 3u) << "record, test and switch, each on its own connection";
+    EXPECT_EQ(Proxy.OpenWatched(), 0);
+    run.Folder.Release(TaskFile);
+    run.ExpectCleanEnd("task blocked");
+    EXPECT_EQ(Proxy.Exchanges().size(), 4u) << "and the restore";
+    EXPECT_EQ(ReadDisplayState(), Initial);
+}
+
 // --- a connection taken and never answered -------------------------------------------------------
 
 struct SilentCase {

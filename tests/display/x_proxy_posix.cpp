@@ -130,6 +130,11 @@ std::vector<ProxyExchange> XProxy::Exchanges() {
     return Seen;
 }
 
+int XProxy::OpenWatched() {
+    std::lock_guard<std::mutex> hold(Lock);
+    return OpenCount;
+}
+
 void XProxy::Accept() {
     int client = accept4(Listener, nullptr, nullptr, SOCK_CLOEXEC);
     if (client < 0)
@@ -208,14 +213,18 @@ void XProxy::Run() {
                 Forward(link, sides[i].second);
         }
         // Links closed on both sides are done with.
+        int open = 0;
         for (size_t i = 0; i < Links.size();) {
             if (Links[i]->Client < 0 && Links[i]->Server < 0) {
                 delete Links[i];
                 Links.erase(Links.begin() + static_cast<long>(i));
             } else {
+                open += Links[i]->Index && Links[i]->Client >= 0;
                 ++i;
             }
         }
+        std::lock_guard<std::mutex> hold(Lock);
+        OpenCount = open;
     }
 }
 

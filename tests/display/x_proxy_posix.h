@@ -43,6 +43,8 @@ public:
     void Arm(const ProxyFault& fault);
     // What the watched connections since the last Arm carried, in the order they came.
     std::vector<ProxyExchange> Exchanges();
+    // How many watched connections the launcher still holds open.
+    int OpenWatched();
 
 private:
     struct Link;
@@ -59,6 +61,7 @@ private:
     std::mutex Lock;
     ProxyFault Fault;
     int Counted = 0;
+    int OpenCount = 0;
     std::vector<ProxyExchange> Seen;
     std::vector<Link*> Links;
 };

@@ -2,27 +2,88 @@
 // a real running launcher: its report in words and JSON, and its exit status on each path.
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
+#include <cctype>
 #include <filesystem>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "check_run.h"
 #include "fixture_files.h"
-#include "json_reader.h"
 #include "test_process.h"
 
 namespace {
+
+using nlohmann::json;
 
 const int WaitLimitMs = 60000;
 const char Fallback[] = "Morlix.exe";
 const char Task[] = "Demo.exe";
 const std::string SettingsWithTask = "#ProjectName: \"Check Demo\"\r\n#Version: 2\r\n#PCTaskName: \"Demo\"\r\n";
 
-std::vector<std::string> WarningKinds(const JsonValue& report) {
+// A string's bytes: the tool writes each byte as the code point of its value, which the parser
+// hands back in UTF-8.
+std::string Text(const json& value) {
+    if (!value.is_string())
+        return "<not a string: " + value.dump() + ">";
+    std::string utf8 = value.get<std::string>(), bytes;
+    for (size_t i = 0; i < utf8.size(); ++i) {
+        unsigned char lead = static_cast<unsigned char>(utf8[i]);
+        if (lead >= 0xC2 && lead <= 0xC3 && i + 1 < utf8.size())
+            bytes += static_cast<char>(((lead & 0x03) << 6) | (static_cast<unsigned char>(utf8[++i]) & 0x3F));
+        else if (lead < 0x80)
+            bytes += static_cast<char>(lead);
+        else
+            return "<a code point above U+00FF in " + value.dump() + ">";
+    }
+    return bytes;
+}
+
+long long Number(const json& value) { return value.is_number_integer() ? value.get<long long>() : -999; }
+bool Flag(const json& value) { return value.is_boolean() && value.get<bool>(); }
+
+// What a general parser lets through but the tool promises never to write: bytes outside printable
+// ASCII, escapes other than \u00XX with upper-case digits, a field twice in one object, anything
+// but one line.
+std::string StrictnessProblem(const std::string& text) {
+    if (text.empty() || text.back() != '\n' || text.find('\n') != text.size() - 1)
+        return "not exactly one line";
+    for (size_t i = 0; i + 1 < text.size(); ++i) {
+        unsigned char byte = static_cast<unsigned char>(text[i]);
+        if (byte < 0x20 || byte >= 0x7F)
+            return "raw byte " + std::to_string(byte) + " at " + std::to_string(i);
+        if (byte != '\\')
+            continue;
+        bool escape = text.compare(i, 4, "\\u00") == 0 && i + 6 < text.size();
+        for (size_t k = i + 4; escape && k < i + 6; ++k)
+            escape = std::isdigit(static_cast<unsigned char>(text[k])) || (text[k] >= 'A' && text[k] <= 'F');
+        if (!escape)
+            return "an escape other than \\u00XX at " + std::to_string(i);
+        i += 5;
+    }
+    std::vector<std::set<std::string>> keys;
+    std::string twice;
+    json read = json::parse(text, [&](int, json::parse_event_t event, json& parsed) {
+        if (event == json::parse_event_t::object_start)
+            keys.emplace_back();
+        else if (event == json::parse_event_t::object_end)
+            keys.pop_back();
+        else if (event == json::parse_event_t::key && !keys.back().insert(parsed.get<std::string>()).second)
+            twice = parsed.get<std::string>();
+        return true;
+    }, false);
+    if (read.is_discarded())
+        return "not JSON";
+    return twice.empty() ? "" : "the field " + twice + " twice in one object";
+}
+
+std::vector<std::string> WarningKinds(json report) {
     std::vector<std::string> kinds;
-    for (const JsonValue& warning : report["warnings"].Items)
-        kinds.push_back(warning["kind"].Text);
+    for (json& warning : report["warnings"])
+        kinds.push_back(Text(warning["kind"]));
     return kinds;
 }
 
@@ -49,16 +110,19 @@ protected:
     }
 
     // The JSON report for `folder`, checked to be well formed and to agree with the exit status.
-    JsonValue Json(const TestFolder& folder) {
+    json Json(const TestFolder& folder) {
         CheckRun run = Run(folder, {"--json"});
-        JsonValue report;
-        std::string problem;
-        EXPECT_TRUE(ReadJson(run.Out, report, problem)) << problem << "\n" << run.Out;
-        EXPECT_EQ(report["exit_status"].Number, run.Status);
+        json report = json::parse(run.Out, nullptr, false);
+        EXPECT_FALSE(report.is_discarded()) << "not JSON:\n" << run.Out;
+        if (report.is_discarded())
+            return json{};
+        EXPECT_EQ(StrictnessProblem(run.Out), "") << run.Out;
+        EXPECT_EQ(Number(report["format_version"]), 2);
+        EXPECT_EQ(Number(report["exit_status"]), run.Status);
         EXPECT_EQ(run.Err, "");
         return report;
     }
-    JsonValue Json() { return Json(Folder); }
+    json Json() { return Json(Folder); }
 };
 
 struct SettingsCase {
@@ -103,22 +167,22 @@ TEST_F(CheckTest, ReadsSettingsAsTheLauncherDoesAndWarnsOfWhatGoesWrong) {
     for (const SettingsCase& c : SettingsCases) {
         SCOPED_TRACE(c.Name);
         Folder.Write("Settings.ini", c.Bytes);
-        JsonValue report = Json();
-        EXPECT_EQ(report["settings_file"].Text, "found");
-        EXPECT_EQ(report["project_name"].Text, c.ProjectName);
-        EXPECT_EQ(report["task_program"].Text, c.TaskProgram);
+        json report = Json();
+        EXPECT_EQ(Text(report["settings_file"]), "found");
+        EXPECT_EQ(Text(report["project_name"]), c.ProjectName);
+        EXPECT_EQ(Text(report["task_program"]), c.TaskProgram);
         EXPECT_EQ(WarningKinds(report), c.Warnings);
-        for (const JsonValue& warning : report["warnings"].Items)
-            EXPECT_FALSE(warning["message"].Text.empty());
+        for (json& warning : report["warnings"])
+            EXPECT_FALSE(Text(warning["message"]).empty());
     }
 }
 
 TEST_F(CheckTest, UnquotedTaskWarningNamesTheNameTheLauncherWillUse) {
     Folder.Write("Settings.ini", "#ProjectName: \"P\"\n#V: 1\n#PCTaskName: Demo\n");
-    JsonValue report = Json();
-    ASSERT_EQ(report["warnings"].Items.size(), 1u);
-    EXPECT_EQ(report["warnings"].Items[0]["token"].Text, "Demo");
-    EXPECT_NE(report["warnings"].Items[0]["message"].Text.find("\"emo.exe\""), std::string::npos);
+    json report = Json();
+    ASSERT_EQ(report["warnings"].size(), 1u);
+    EXPECT_EQ(Text(report["warnings"][0]["token"]), "Demo");
+    EXPECT_NE(Text(report["warnings"][0]["message"]).find("\"emo.exe\""), std::string::npos);
 }
 
 TEST_F(CheckTest, QuotesTextsSoThatATrailingBlankShows) {
@@ -126,7 +190,7 @@ TEST_F(CheckTest, QuotesTextsSoThatATrailingBlankShows) {
     std::string text = Run(Folder).Out;
     EXPECT_EQ(LineOf(text, "ProjectName:"), "ProjectName:   \"Demo \"");
     EXPECT_EQ(LineOf(text, "TaskProgram:"), "TaskProgram:   \"Demo.exe\"");
-    EXPECT_EQ(Json()["project_name"].Text, "Demo ");
+    EXPECT_EQ(Text(Json()["project_name"]), "Demo ");
 }
 
 TEST_F(CheckTest, EscapesControlAndHighBytesSoTheExactBytesCanBeRecovered) {
@@ -140,9 +204,9 @@ TEST_F(CheckTest, EscapesControlAndHighBytesSoTheExactBytesCanBeRecovered) {
     EXPECT_NE(run.Out.find("\"task_program\":\"T\\u00E9\\u0001.exe\""), std::string::npos) << run.Out;
     EXPECT_NE(run.Out.find("\"token\":\"#PCTaskName:\\u0022x\\u0022\""), std::string::npos) << run.Out;
 
-    JsonValue report = Json();
-    EXPECT_EQ(report["project_name"].Text, project + " ");
-    EXPECT_EQ(report["task_program"].Text, "T\xE9\x01.exe");
+    json report = Json();
+    EXPECT_EQ(Text(report["project_name"]), project + " ");
+    EXPECT_EQ(Text(report["task_program"]), "T\xE9\x01.exe");
 
     std::string text = Run(Folder).Out;
     EXPECT_EQ(LineOf(text, "ProjectName:"), "ProjectName:   \"A\\x01\\x1F\\x7F\\x80\\xE9\\xFF\\z \"");
@@ -166,13 +230,13 @@ TEST_F(CheckTest, TellsWhySettingsCannotBeRead) {
         SCOPED_TRACE(c.Name);
         TestFolder folder;
         c.Make(folder);
-        JsonValue report = Json(folder);
+        json report = Json(folder);
         std::string text = Run(folder).Out;
         ReleaseSettings(folder);
-        EXPECT_EQ(report["settings_file"].Text, c.State);
-        EXPECT_EQ(report["project_name"].Text, "");
-        EXPECT_EQ(report["task_program"].Text, "");
-        EXPECT_EQ(report["guard"].Text, "none") << "an empty project name excludes no other launcher";
+        EXPECT_EQ(Text(report["settings_file"]), c.State);
+        EXPECT_EQ(Text(report["project_name"]), "");
+        EXPECT_EQ(Text(report["task_program"]), "");
+        EXPECT_EQ(Text(report["guard"]), "none") << "an empty project name excludes no other launcher";
         EXPECT_NE(LineOf(text, "Settings file:").find(c.Words), std::string::npos) << text;
     }
 }
@@ -201,16 +265,16 @@ TEST_F(CheckTest, RefusedDisplayGoesForTheFallbackProgram) {
         folder.Write("Settings.ini", SettingsWithTask);
         folder.AddFixture(Task);
         c.Make(folder);
-        JsonValue report = Json(folder);
-        EXPECT_EQ(report["exit_status"].Number, c.Status);
-        EXPECT_FALSE(report["display"]["target_accepted"].Flag);
-        EXPECT_FALSE(report["display"]["current"].Text.empty());
-        EXPECT_EQ(report["guard"].Text, "free");
-        EXPECT_EQ(report["program"]["role"].Text, "fallback");
-        EXPECT_EQ(report["program"]["name"].Text, Fallback);
-        EXPECT_EQ(report["program"]["resolved"].Text.substr(2), Fallback);
-        EXPECT_EQ(report["program"]["state"].Text, c.State);
-        EXPECT_EQ(report["outcome"].Text, c.Outcome);
+        json report = Json(folder);
+        EXPECT_EQ(Number(report["exit_status"]), c.Status);
+        EXPECT_FALSE(Flag(report["display"]["target_accepted"]));
+        EXPECT_FALSE(Text(report["display"]["current"]).empty());
+        EXPECT_EQ(Text(report["guard"]), "free");
+        EXPECT_EQ(Text(report["program"]["role"]), "fallback");
+        EXPECT_EQ(Text(report["program"]["name"]), Fallback);
+        EXPECT_EQ(Text(report["program"]["resolved"]).substr(2), Fallback);
+        EXPECT_EQ(Text(report["program"]["state"]), c.State);
+        EXPECT_EQ(Text(report["outcome"]), c.Outcome);
         EXPECT_FALSE(folder.Exists(std::string(Fallback) + ".ran"));
         EXPECT_FALSE(folder.Exists(std::string(Task) + ".ran"));
     }
@@ -229,9 +293,9 @@ TEST_F(CheckTest, FindsTheGuardHeldByARunningLauncher) {
     TestProcess launcher;
     ASSERT_TRUE(StartProcess(LauncherPath(), {}, Folder.Path, Environment, launcher));
     bool started = Folder.WaitForRuns(Fallback, 1, WaitLimitMs);
-    JsonValue held = started ? Json() : JsonValue{};
+    json held = started ? Json() : json{};
     std::string text = started ? Run(Folder).Out : "";
-    JsonValue beside = started ? Json(other) : JsonValue{};
+    json beside = started ? Json(other) : json{};
     Folder.Release(Fallback);
     int status = -1;
     bool ended = WaitProcess(launcher, WaitLimitMs, status);
@@ -240,16 +304,16 @@ TEST_F(CheckTest, FindsTheGuardHeldByARunningLauncher) {
     ASSERT_TRUE(started) << "the launcher did not start its fallback program";
     ASSERT_TRUE(ended) << "the launcher did not end";
 
-    EXPECT_EQ(held["guard"].Text, "held");
-    EXPECT_EQ(held["outcome"].Text, "ends-at-once");
-    EXPECT_EQ(held["exit_status"].Number, 5);
+    EXPECT_EQ(Text(held["guard"]), "held");
+    EXPECT_EQ(Text(held["outcome"]), "ends-at-once");
+    EXPECT_EQ(Number(held["exit_status"]), 5);
     EXPECT_NE(LineOf(text, "Outcome:").find("end at once"), std::string::npos) << text;
-    EXPECT_EQ(beside["guard"].Text, "free");
-    EXPECT_EQ(beside["exit_status"].Number, 3);
+    EXPECT_EQ(Text(beside["guard"]), "free");
+    EXPECT_EQ(Number(beside["exit_status"]), 3);
 
-    JsonValue after = Json();
-    EXPECT_EQ(after["guard"].Text, "free");
-    EXPECT_EQ(after["exit_status"].Number, 3);
+    json after = Json();
+    EXPECT_EQ(Text(after["guard"]), "free");
+    EXPECT_EQ(Number(after["exit_status"]), 3);
     EXPECT_EQ(Folder.Runs(Fallback).size(), 1u) << "only the launcher started the fallback program";
 }
 
@@ -322,12 +386,12 @@ TEST_F(CheckAcceptedDisplay, GoesForTheTaskProgram) {
         if (c.AddTask)
             folder.AddFixture(Task);
         std::string before = DisplayNow(Environment);
-        JsonValue report = Json(folder);
+        json report = Json(folder);
         EXPECT_EQ(DisplayNow(Environment), before);
-        EXPECT_TRUE(report["display"]["target_accepted"].Flag) << report["display"]["current"].Text;
-        EXPECT_EQ(report["exit_status"].Number, c.Status);
-        EXPECT_EQ(report["program"]["role"].Text, c.Role);
-        EXPECT_EQ(report["program"]["state"].Text, c.State);
+        EXPECT_TRUE(Flag(report["display"]["target_accepted"])) << Text(report["display"]["current"]);
+        EXPECT_EQ(Number(report["exit_status"]), c.Status);
+        EXPECT_EQ(Text(report["program"]["role"]), c.Role);
+        EXPECT_EQ(Text(report["program"]["state"]), c.State);
         EXPECT_FALSE(folder.Exists(std::string(Task) + ".ran"));
         EXPECT_FALSE(folder.Exists(std::string(Fallback) + ".ran"));
     }

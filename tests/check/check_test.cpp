@@ -130,8 +130,27 @@ struct SettingsCase {
     std::string Bytes;
     std::string ProjectName;
     std::string TaskProgram;
-    std::vector<std::string> Warnings;
+    std::vector<std::string> Warnings;  // kinds; one that PlatformWarns() names is dropped where it does not
+    std::string MessageHas = "";        // words that the last warning's message holds
 };
+
+// `text` as UTF-16 little-endian with its byte-order mark, as Notepad saves "Unicode".
+std::string Utf16(const std::string& text) {
+    std::string out = "\xFF\xFE";
+    for (char c : text)
+        out += std::string(1, c) + '\0';
+    return out;
+}
+
+std::vector<std::string> ExpectedHere(const std::vector<std::string>& kinds) {
+    std::vector<std::string> here;
+    for (const std::string& kind : kinds) {
+        bool platformOnly = kind == "task-name-utf8" || kind == "guard-not-taken";
+        if (!platformOnly || PlatformWarns(kind))
+            here.push_back(kind);
+    }
+    return here;
+}
 
 const std::vector<SettingsCase> SettingsCases = {
     {"worked example", SettingsWithTask, "Check Demo", "Demo.exe", {}},
@@ -159,6 +178,26 @@ const std::vector<SettingsCase> SettingsCases = {
     {"empty file", "", "", "", {"task-key-missing", "project-key-missing"}},
     {"task key last in the file", "#ProjectName: \"P\"\n#V: 1\n#PCTaskName:", "P", "", {"task-value-missing"}},
     {"project key without a value", "#ProjectName: #V: 1\n#PCTaskName: \"T\"\n", "", "T.exe", {"project-name-empty"}},
+    // What people write.
+    {"UTF-8 byte-order mark before the first key", "\xEF\xBB\xBF#ProjectName: \"P\"\r\n#V: 1\r\n#PCTaskName: \"T\"\r\n",
+     "", "T.exe", {"byte-order-mark"}, "byte-order mark"},
+    {"UTF-16 file", Utf16("#ProjectName: \"P\"\r\n#V: 1\r\n#PCTaskName: \"T\"\r\n"), "", "", {"utf16-file"}, "UTF-16"},
+    {"task name in UTF-8", "#ProjectName: \"P\"\n#V: 1\n#PCTaskName: \"D\xC3\xA9mo\"\n", "P", "D\xC3\xA9mo.exe",
+     {"task-name-utf8"}, "code page"},
+    {".exe inside the task value", "#ProjectName: \"P\"\n#V: 1\n#PCTaskName: \"Demo.exe\"\n", "P", "Demo.exe.exe",
+     {"task-value-has-exe"}, "\"Demo.exe.exe\""},
+    {"blank in the task name", "#ProjectName: \"P\"\n#V: 1\n#PCTaskName: \"My Game\"\n", "P", "My.exe",
+     {"task-name-blank"}, "\"My.exe\""},
+    {"key on a comment line", "#ProjectName: \"P\"\n#V: 1\n; #PCTaskName: \"T\"\n", "P", "T.exe", {"key-in-comment"},
+     "Line 3"},
+    {"task key twice", "#PCTaskName: \"A\"\n#PCTaskName: \"B\"\n#ProjectName: \"P\"\n", "P", "B.exe",
+     {"key-repeated"}, "the task program is \"B.exe\""},
+    {"project key twice", "#ProjectName: \"A\"\n#V: 1\n#ProjectName: \"B\"\n#V: 1\n#PCTaskName: \"T\"\n", "B",
+     "T.exe", {"key-repeated"}, "the project name is \"B\""},
+    {"unquoted project name keeps its blank", "#ProjectName: Demo\n#V: 1\n#PCTaskName: \"T\"\n", "Demo ", "T.exe",
+     {"project-name-trailing-blank"}, "\"Demo \" ends in a blank"},
+    {"project name with a backslash", "#ProjectName: \"a\\b\"\n#V: 1\n#PCTaskName: \"T\"\n", "a\\b", "T.exe",
+     {"guard-not-taken"}, "No guard is taken"},
 };
 
 }  // namespace
@@ -171,9 +210,14 @@ TEST_F(CheckTest, ReadsSettingsAsTheLauncherDoesAndWarnsOfWhatGoesWrong) {
         EXPECT_EQ(Text(report["settings_file"]), "found");
         EXPECT_EQ(Text(report["project_name"]), c.ProjectName);
         EXPECT_EQ(Text(report["task_program"]), c.TaskProgram);
-        EXPECT_EQ(WarningKinds(report), c.Warnings);
+        std::vector<std::string> expected = ExpectedHere(c.Warnings);
+        EXPECT_EQ(WarningKinds(report), expected);
         for (json& warning : report["warnings"])
             EXPECT_FALSE(Text(warning["message"]).empty());
+        if (!c.MessageHas.empty() && !expected.empty() && !report["warnings"].empty()) {
+            std::string message = Text(report["warnings"].back()["message"]);
+            EXPECT_NE(message.find(c.MessageHas), std::string::npos) << message;
+        }
     }
 }
 
@@ -280,6 +324,96 @@ TEST_F(CheckTest, RefusedDisplayGoesForTheFallbackProgram) {
     }
 }
 
+// Whatever the display, the task program named in the settings is looked at too, so that a wrong
+// name shows before the display that would start it is at hand.
+TEST_F(CheckTest, LooksAtTheTaskProgramOnARefusingDisplay) {
+    struct Case {
+        const char* Name;
+        std::string Settings;
+        void (*Make)(const TestFolder&);
+        const char* State;
+        const char* Words;  // in the text report's "Task program:" line
+    };
+    const Case cases[] = {
+        {"startable", SettingsWithTask, [](const TestFolder& f) { f.AddFixture(Task); }, "startable", ": found"},
+        {"missing", SettingsWithTask, [](const TestFolder&) {}, "missing", ": missing"},
+        {"a directory", SettingsWithTask, [](const TestFolder& f) { std::filesystem::create_directory(f.At(Task)); },
+         "directory", "a directory"},
+        {"no program", SettingsWithTask, [](const TestFolder& f) { WriteNonProgram(f, Task); }, "not-startable",
+         "cannot be started"},
+        {".exe twice", "#ProjectName: \"P\"\n#V: 1\n#PCTaskName: \"Demo.exe\"\n",
+         [](const TestFolder& f) { f.AddFixture(Task); }, "missing", "\"Demo.exe.exe\""},
+        {"none named", "#ProjectName: \"P\"\n", [](const TestFolder& f) { f.AddFixture(Task); }, "none", "none named"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TestFolder folder;
+        folder.Write("Settings.ini", c.Settings);
+        folder.AddFixture(Fallback);
+        c.Make(folder);
+        json report = Json(folder);
+        EXPECT_EQ(Text(report["task"]["state"]), c.State);
+        EXPECT_EQ(Text(report["task"]["name"]), Text(report["task_program"]));
+        EXPECT_EQ(Text(report["program"]["role"]), "fallback");
+        EXPECT_EQ(Number(report["exit_status"]), 3);
+        EXPECT_NE(LineOf(Run(folder).Out, "Task program:").find(c.Words), std::string::npos) << Run(folder).Out;
+    }
+}
+
+// A refused display: the mode in force as facts and in words, why the test refuses, and that the
+// launcher leaves the display alone.
+TEST_F(CheckTest, SaysWhatTheRefusingDisplayIsAndWhy) {
+    Folder.Write("Settings.ini", SettingsWithTask);
+    json report = Json();
+    json& display = report["display"];
+    EXPECT_FALSE(Flag(display["target_accepted"]));
+    EXPECT_EQ(Text(display["action"]), "untouched");
+    EXPECT_NE(Text(display["refusal"]).find(RefusalWords()), std::string::npos) << Text(display["refusal"]);
+    if (Flag(display["known"])) {
+        std::string size = std::to_string(Number(display["width"])) + "x" + std::to_string(Number(display["height"]));
+        EXPECT_NE(Text(display["current"]).find(size), std::string::npos) << Text(display["current"]);
+        EXPECT_GT(Number(display["bits_per_pixel"]), 0);
+        EXPECT_TRUE(display["refresh_hz"].is_null() || display["refresh_hz"].get<double>() > 0) << display.dump();
+    } else {
+        for (const char* field : {"width", "height", "bits_per_pixel", "refresh_hz"})
+            EXPECT_TRUE(display[field].is_null()) << field;
+    }
+    std::string text = Run(Folder).Out;
+    EXPECT_NE(LineOf(text, "Target mode:").find(": refused"), std::string::npos) << text;
+    EXPECT_NE(LineOf(text, "Switch:").find("leaves the display alone"), std::string::npos) << text;
+}
+
+// A missing Settings.ini beside a file that was plainly meant as it: the check names that file.
+TEST_F(CheckTest, NamesAFileMeantAsSettings) {
+    struct Case {
+        const char* Name;
+        bool Opened;  // opened as Settings.ini itself
+        bool Near;    // named as a near name
+    };
+    const Case cases[] = {
+        {"settings.ini", !NamesDifferByCase(), NamesDifferByCase()},
+        {"SETTINGS.INI", !NamesDifferByCase(), NamesDifferByCase()},
+        {"Settings.ini.txt", false, true},
+        {"Settings.txt", false, true},
+        {"Settings.bak", false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TestFolder folder;
+        folder.Write(c.Name, SettingsWithTask);
+        json report = Json(folder);
+        EXPECT_EQ(Text(report["settings_file"]), c.Opened ? "found" : "missing");
+        if (c.Opened)
+            continue;
+        std::vector<std::string> near;
+        for (json& warning : report["warnings"]) {
+            if (Text(warning["kind"]) == "settings-near-name")
+                near.push_back(Text(warning["token"]));
+        }
+        EXPECT_EQ(near, c.Near ? std::vector<std::string>{c.Name} : std::vector<std::string>{});
+    }
+}
+
 // A real launcher waits for its blocking fallback program and so holds the guard named exactly
 // "Demo " (an unquoted project name keeps its blank). The check in its folder finds it held; in a
 // folder whose project is "Demo" it finds its own guard free; once the launcher has ended, free.
@@ -324,13 +458,19 @@ TEST_F(CheckTest, UsageErrorsHelpAndVersion) {
         std::string OutHas;
         std::string ErrHas;
     };
-    const Case cases[] = {
+    std::vector<Case> cases = {
         {{"--bogus"}, 2, "", "'--bogus'"},
         {{"--json", "-x"}, 2, "", "'-x'"},
         {{"extra"}, 2, "", "'extra'"},
+        {{"--", "--json"}, 2, "", "unexpected argument '--json'"},
+        {{"--json", "--", "-h"}, 2, "", "unexpected argument '-h'"},
+        {{"--json", "--"}, 4, "\"outcome\":\"nothing\"", ""},
         {{"--help"}, 0, "Usage: vgalaunch-check", ""},
+        {{"-h"}, 0, "  -h, --help", ""},
         {{"--version"}, 0, "vgalaunch-check " VGALAUNCH_VERSION "\n", ""},
     };
+    for (const std::string& word : PlatformHelpWords())
+        cases.push_back({{word}, 0, "Usage: vgalaunch-check", ""});
     Folder.Write("Settings.ini", SettingsWithTask);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Arguments.back());
@@ -348,6 +488,20 @@ TEST_F(CheckTest, UsageErrorsHelpAndVersion) {
         }
     }
     EXPECT_EQ(Run(Folder, {"--version"}).Out, "vgalaunch-check " VGALAUNCH_VERSION "\n");
+}
+
+// Output that cannot be written is an error of its own, said on standard error, whatever was to
+// be written.
+TEST_F(CheckTest, AFailedWriteIsAnError) {
+    Folder.Write("Settings.ini", SettingsWithTask);
+    for (const std::vector<std::string>& arguments :
+         {std::vector<std::string>{}, {"--json"}, {"--help"}, {"--version"}}) {
+        SCOPED_TRACE(arguments.empty() ? "report" : arguments[0]);
+        CheckRun run = RunCheckInto(Folder.Path, arguments, FullDevice());
+        EXPECT_TRUE(run.Ended);
+        EXPECT_EQ(run.Status, 1);
+        EXPECT_NE(run.Err.find("vgalaunch-check: cannot write the report"), std::string::npos) << run.Err;
+    }
 }
 
 // On a display that accepts 640x480x8 the launcher would start the task program. The check tests
@@ -372,11 +526,14 @@ TEST_F(CheckAcceptedDisplay, GoesForTheTaskProgram) {
         int Status;
         const char* Role;
         const char* State;
+        const char* Action;
+        const char* SwitchWords;  // in the text report's "Switch:" line
     };
     const Case cases[] = {
-        {"task present", SettingsWithTask, true, 0, "task", "startable"},
-        {"task missing", SettingsWithTask, false, 4, "task", "missing"},
-        {"no task named", "#ProjectName: \"Check Demo\"\n#PCTaskName: \"Demo\"\n", true, 4, "none", "none"},
+        {"task present", SettingsWithTask, true, 0, "task", "startable", "switch-for-run", "for the task program's run"},
+        {"task missing", SettingsWithTask, false, 4, "task", "missing", "switch-and-back", "straight back"},
+        {"no task named", "#ProjectName: \"Check Demo\"\n#PCTaskName: \"Demo\"\n", true, 4, "none", "none",
+         "no-switch", "switches nothing and starts nothing"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -392,6 +549,15 @@ TEST_F(CheckAcceptedDisplay, GoesForTheTaskProgram) {
         EXPECT_EQ(Number(report["exit_status"]), c.Status);
         EXPECT_EQ(Text(report["program"]["role"]), c.Role);
         EXPECT_EQ(Text(report["program"]["state"]), c.State);
+        EXPECT_EQ(Text(report["display"]["action"]), c.Action);
+        EXPECT_EQ(Text(report["display"]["refusal"]), "");
+        EXPECT_TRUE(Flag(report["display"]["known"]));
+        EXPECT_NE(Text(report["display"]["current"]).find(std::to_string(Number(report["display"]["width"])) + "x" +
+                                                        std::to_string(Number(report["display"]["height"]))),
+                  std::string::npos)
+            << report["display"].dump();
+        std::string text = Run(folder).Out;
+        EXPECT_NE(LineOf(text, "Switch:").find(c.SwitchWords), std::string::npos) << text;
         EXPECT_FALSE(folder.Exists(std::string(Task) + ".ran"));
         EXPECT_FALSE(folder.Exists(std::string(Fallback) + ".ran"));
     }

@@ -53,8 +53,6 @@ void MakeSettingsUnreadable(const TestFolder& folder) {
 
 void ReleaseSettings(const TestFolder& folder) { std::filesystem::remove(folder.At("Settings.ini")); }
 
-bool CheckRunsInCi() { return RunningInCi(); }
-
 std::string FullDevice() { return "/dev/full"; }
 
 std::vector<std::string> PlatformHelpWords() { return {}; }

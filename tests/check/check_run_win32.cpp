@@ -44,11 +44,6 @@ void ReleaseSettings(const TestFolder&) {
     HeldSettings = INVALID_HANDLE_VALUE;
 }
 
-bool CheckRunsInCi() {
-    const char* ci = std::getenv("CI");
-    return ci && std::string(ci) == "true";
-}
-
 // Wine reaches the host's /dev/full through its Z: drive.
 std::string FullDevice() { return "Z:\\dev\\full"; }
 

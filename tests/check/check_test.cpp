@@ -13,16 +13,15 @@
 
 #include "check_run.h"
 #include "fixture_files.h"
+#include "launcher_run.h"
 #include "test_process.h"
 
 namespace {
 
 using nlohmann::json;
 
-const int WaitLimitMs = 60000;
-const char Fallback[] = "Morlix.exe";
-const char Task[] = "Demo.exe";
-const std::string SettingsWithTask = "#ProjectName: \"Check Demo\"\r\n#Version: 2\r\n#PCTaskName: \"Demo\"\r\n";
+const int WaitLimitMs = LauncherEndLimitMs;
+const std::string SettingsWithTask = SettingsFor("Check Demo");
 
 // A string's bytes: the tool writes each byte as the code point of its value, which the parser
 // hands back in UTF-8.
@@ -296,18 +295,18 @@ TEST_F(CheckTest, RefusedDisplayGoesForTheFallbackProgram) {
         const char* Outcome;
     };
     const Case cases[] = {
-        {"fallback present", [](const TestFolder& f) { f.AddFixture(Fallback); }, 3, "startable", "fallback"},
+        {"fallback present", [](const TestFolder& f) { f.AddFixture(FallbackFile); }, 3, "startable", "fallback"},
         {"fallback missing", [](const TestFolder&) {}, 4, "missing", "nothing"},
-        {"fallback is a directory", [](const TestFolder& f) { std::filesystem::create_directory(f.At(Fallback)); }, 4,
+        {"fallback is a directory", [](const TestFolder& f) { std::filesystem::create_directory(f.At(FallbackFile)); }, 4,
          "directory", "nothing"},
-        {"fallback is no program", [](const TestFolder& f) { WriteNonProgram(f, Fallback); }, 4, "not-startable",
+        {"fallback is no program", [](const TestFolder& f) { WriteNonProgram(f, FallbackFile); }, 4, "not-startable",
          "nothing"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
         TestFolder folder;
         folder.Write("Settings.ini", SettingsWithTask);
-        folder.AddFixture(Task);
+        folder.AddFixture(TaskFile);
         c.Make(folder);
         json report = Json(folder);
         EXPECT_EQ(Number(report["exit_status"]), c.Status);
@@ -315,12 +314,12 @@ TEST_F(CheckTest, RefusedDisplayGoesForTheFallbackProgram) {
         EXPECT_FALSE(Text(report["display"]["current"]).empty());
         EXPECT_EQ(Text(report["guard"]), "free");
         EXPECT_EQ(Text(report["program"]["role"]), "fallback");
-        EXPECT_EQ(Text(report["program"]["name"]), Fallback);
-        EXPECT_EQ(Text(report["program"]["resolved"]).substr(2), Fallback);
+        EXPECT_EQ(Text(report["program"]["name"]), FallbackFile);
+        EXPECT_EQ(Text(report["program"]["resolved"]).substr(2), FallbackFile);
         EXPECT_EQ(Text(report["program"]["state"]), c.State);
         EXPECT_EQ(Text(report["outcome"]), c.Outcome);
-        EXPECT_FALSE(folder.Exists(std::string(Fallback) + ".ran"));
-        EXPECT_FALSE(folder.Exists(std::string(Task) + ".ran"));
+        EXPECT_FALSE(folder.Exists(std::string(FallbackFile) + ".ran"));
+        EXPECT_FALSE(folder.Exists(std::string(TaskFile) + ".ran"));
     }
 }
 
@@ -335,21 +334,21 @@ TEST_F(CheckTest, LooksAtTheTaskProgramOnARefusingDisplay) {
         const char* Words;  // in the text report's "Task program:" line
     };
     const Case cases[] = {
-        {"startable", SettingsWithTask, [](const TestFolder& f) { f.AddFixture(Task); }, "startable", ": found"},
+        {"startable", SettingsWithTask, [](const TestFolder& f) { f.AddFixture(TaskFile); }, "startable", ": found"},
         {"missing", SettingsWithTask, [](const TestFolder&) {}, "missing", ": missing"},
-        {"a directory", SettingsWithTask, [](const TestFolder& f) { std::filesystem::create_directory(f.At(Task)); },
+        {"a directory", SettingsWithTask, [](const TestFolder& f) { std::filesystem::create_directory(f.At(TaskFile)); },
          "directory", "a directory"},
-        {"no program", SettingsWithTask, [](const TestFolder& f) { WriteNonProgram(f, Task); }, "not-startable",
+        {"no program", SettingsWithTask, [](const TestFolder& f) { WriteNonProgram(f, TaskFile); }, "not-startable",
          "cannot be started"},
         {".exe twice", "#ProjectName: \"P\"\n#V: 1\n#PCTaskName: \"Demo.exe\"\n",
-         [](const TestFolder& f) { f.AddFixture(Task); }, "missing", "\"Demo.exe.exe\""},
-        {"none named", "#ProjectName: \"P\"\n", [](const TestFolder& f) { f.AddFixture(Task); }, "none", "none named"},
+         [](const TestFolder& f) { f.AddFixture(TaskFile); }, "missing", "\"Demo.exe.exe\""},
+        {"none named", "#ProjectName: \"P\"\n", [](const TestFolder& f) { f.AddFixture(TaskFile); }, "none", "none named"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
         TestFolder folder;
         folder.Write("Settings.ini", c.Settings);
-        folder.AddFixture(Fallback);
+        folder.AddFixture(FallbackFile);
         c.Make(folder);
         json report = Json(folder);
         EXPECT_EQ(Text(report["task"]["state"]), c.State);
@@ -419,24 +418,21 @@ TEST_F(CheckTest, NamesAFileMeantAsSettings) {
 // folder whose project is "Demo" it finds its own guard free; once the launcher has ended, free.
 TEST_F(CheckTest, FindsTheGuardHeldByARunningLauncher) {
     Folder.Write("Settings.ini", "#ProjectName: Demo\n#V: 1\n#PCTaskName: \"Demo\"\n");
-    Folder.AddFixture(Fallback, "block\n");
+    Folder.AddFixture(FallbackFile, "block\n");
     TestFolder other;
     other.Write("Settings.ini", "#ProjectName: \"Demo\"\n#V: 1\n#PCTaskName: \"Demo\"\n");
-    other.AddFixture(Fallback);
+    other.AddFixture(FallbackFile);
 
     TestProcess launcher;
     ASSERT_TRUE(StartProcess(LauncherPath(), {}, Folder.Path, Environment, launcher));
-    bool started = Folder.WaitForRuns(Fallback, 1, WaitLimitMs);
+    bool started = Folder.WaitForRuns(FallbackFile, 1, WaitLimitMs);
     json held = started ? Json() : json{};
     std::string text = started ? Run(Folder).Out : "";
     json beside = started ? Json(other) : json{};
-    Folder.Release(Fallback);
-    int status = -1;
-    bool ended = WaitProcess(launcher, WaitLimitMs, status);
-    if (!ended)
-        KillProcess(launcher);
+    Folder.Release(FallbackFile);
+    LauncherResult result = FinishLauncher(launcher);
     ASSERT_TRUE(started) << "the launcher did not start its fallback program";
-    ASSERT_TRUE(ended) << "the launcher did not end";
+    ASSERT_TRUE(result.Ended) << "the launcher did not end";
 
     EXPECT_EQ(Text(held["guard"]), "held");
     EXPECT_EQ(Text(held["outcome"]), "ends-at-once");
@@ -448,7 +444,7 @@ TEST_F(CheckTest, FindsTheGuardHeldByARunningLauncher) {
     json after = Json();
     EXPECT_EQ(Text(after["guard"]), "free");
     EXPECT_EQ(Number(after["exit_status"]), 3);
-    EXPECT_EQ(Folder.Runs(Fallback).size(), 1u) << "only the launcher started the fallback program";
+    EXPECT_EQ(Folder.Runs(FallbackFile).size(), 1u) << "only the launcher started the fallback program";
 }
 
 TEST_F(CheckTest, UsageErrorsHelpAndVersion) {
@@ -511,7 +507,7 @@ protected:
     void SetUp() override {
         std::string problem;
         if (!AcceptingDisplay(Environment, problem)) {
-            if (CheckRunsInCi())
+            if (RunningInCi())
                 FAIL() << problem;
             GTEST_SKIP() << problem;
         }
@@ -539,9 +535,9 @@ TEST_F(CheckAcceptedDisplay, GoesForTheTaskProgram) {
         SCOPED_TRACE(c.Name);
         TestFolder folder;
         folder.Write("Settings.ini", c.Settings);
-        folder.AddFixture(Fallback);
+        folder.AddFixture(FallbackFile);
         if (c.AddTask)
-            folder.AddFixture(Task);
+            folder.AddFixture(TaskFile);
         std::string before = DisplayNow(Environment);
         json report = Json(folder);
         EXPECT_EQ(DisplayNow(Environment), before);
@@ -558,7 +554,7 @@ TEST_F(CheckAcceptedDisplay, GoesForTheTaskProgram) {
             << report["display"].dump();
         std::string text = Run(folder).Out;
         EXPECT_NE(LineOf(text, "Switch:").find(c.SwitchWords), std::string::npos) << text;
-        EXPECT_FALSE(folder.Exists(std::string(Task) + ".ran"));
-        EXPECT_FALSE(folder.Exists(std::string(Fallback) + ".ran"));
+        EXPECT_FALSE(folder.Exists(std::string(TaskFile) + ".ran"));
+        EXPECT_FALSE(folder.Exists(std::string(FallbackFile) + ".ran"));
     }
 }

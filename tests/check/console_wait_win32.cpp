@@ -10,12 +10,12 @@
 #include <string>
 
 #include "fixture_files.h"
+#include "launcher_run.h"
 #include "test_process.h"
 
 namespace {
 
 const int TimeLimitMs = 60000;
-const char Settings[] = "#ProjectName: \"Console\"\r\n#V: 1\r\n#PCTaskName: \"Demo\"\r\n";
 
 std::string CheckPath() { return BuiltProgramPath(VGALAUNCH_CHECK_PATH); }
 
@@ -100,8 +100,8 @@ class ConsoleWait : public ::testing::Test {
 protected:
     TestFolder Folder;
     void SetUp() override {
-        Folder.Write("Settings.ini", Settings);
-        Folder.AddFixture("Demo.exe");
+        Folder.Write("Settings.ini", SettingsFor("Console"));
+        Folder.AddFixture(TaskFile);
     }
 };
 

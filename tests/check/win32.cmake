@@ -1,6 +1,6 @@
-include(${CMAKE_CURRENT_LIST_DIR}/json.cmake)
 # vgalaunch-check run for real under Wine: headless Wine refuses 640x480x8; the accepted display
 # runs in a Wine virtual desktop set up around the whole test program.
+include(${CMAKE_CURRENT_LIST_DIR}/json.cmake)
 add_executable(check_test check/check_test.cpp check/check_run.cpp check/check_run_win32.cpp)
 target_link_libraries(check_test PRIVATE vgalaunch_test_support vgalaunch_json vgalaunch_fixture_display GTest::gtest_main
   vgalaunch_warnings)

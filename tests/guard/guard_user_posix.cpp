@@ -12,16 +12,10 @@
 #include <cstddef>
 #include <string>
 
+#include "guard_probe.h"
 #include "launch/platform.h"
 
 namespace {
-
-GuardState Probe(const std::string& name) {
-    InstanceGuard guard;
-    GuardState state = CreateInstanceGuard(name.c_str(), guard);
-    CloseInstanceGuard(guard);
-    return state;
-}
 
 // Binds the name this user's guard would use from a process of another user, and listens.
 pid_t StartSquatter(const std::string& name, int ready[2]) {
@@ -57,16 +51,16 @@ TEST(GuardUser, AnotherUsersSocketOnTheNameDoesNotCountAsHolder) {
     char byte = 0;
     ASSERT_EQ(read(ready[0], &byte, 1), 1) << "the squatter could not bind";
     close(ready[0]);
-    EXPECT_EQ(Probe(name), GuardState::NotCreated) << "not taken: the launcher goes on, unguarded";
+    EXPECT_EQ(ProbeGuard(name), GuardState::NotCreated) << "not taken: the launcher goes on, unguarded";
     kill(squatter, SIGKILL);
     waitpid(squatter, nullptr, 0);
-    EXPECT_EQ(Probe(name), GuardState::Owned);
+    EXPECT_EQ(ProbeGuard(name), GuardState::Owned);
 }
 
 TEST(GuardUser, EmptyNameTakesNoGuard) {
     InstanceGuard first;
     EXPECT_EQ(CreateInstanceGuard("", first), GuardState::NotCreated);
-    EXPECT_EQ(Probe(""), GuardState::NotCreated) << "an empty name excludes nothing";
+    EXPECT_EQ(ProbeGuard(""), GuardState::NotCreated) << "an empty name excludes nothing";
 }
 
 TEST(GuardUser, GuardDescriptorIsClosedOnExec) {

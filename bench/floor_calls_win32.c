@@ -3,6 +3,8 @@
    starts .\Morlix.exe with the command line "arg" and waits for it. */
 #include <windows.h>
 
+#include "start_morlix_win32.h"
+
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE previous, LPSTR commandLine, int show) {
     char buffer[4096];
     DWORD got = 0;
@@ -29,20 +31,8 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE previous, LPSTR commandLine, in
     target.dmPelsHeight = 480;
     ChangeDisplaySettingsA(&target, CDS_TEST);
 
-    if (GetFileAttributesA(".\\Morlix.exe") != INVALID_FILE_ATTRIBUTES) {
-        char command[] = "arg";
-        STARTUPINFOA startup;
-        ZeroMemory(&startup, sizeof startup);
-        startup.cb = sizeof startup;
-        PROCESS_INFORMATION process;
-        if (CreateProcessA(".\\Morlix.exe", command, 0, 0, TRUE, 0, 0, 0, &startup, &process)) {
-            DWORD code;
-            WaitForSingleObject(process.hProcess, INFINITE);
-            GetExitCodeProcess(process.hProcess, &code);
-            CloseHandle(process.hProcess);
-            CloseHandle(process.hThread);
-        }
-    }
+    if (GetFileAttributesA(".\\Morlix.exe") != INVALID_FILE_ATTRIBUTES)
+        StartMorlixAndWait();
     ReleaseMutex(mutex);
     (void)instance, (void)previous, (void)commandLine, (void)show;
     return 0;

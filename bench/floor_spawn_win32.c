@@ -2,17 +2,10 @@
    waiting for it, so that the cost of the display calls themselves shows. */
 #include <windows.h>
 
+#include "start_morlix_win32.h"
+
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE previous, LPSTR commandLine, int show) {
-    char command[] = "arg";
-    STARTUPINFOA startup;
-    ZeroMemory(&startup, sizeof startup);
-    startup.cb = sizeof startup;
-    PROCESS_INFORMATION process;
-    if (CreateProcessA(".\\Morlix.exe", command, 0, 0, TRUE, 0, 0, 0, &startup, &process)) {
-        WaitForSingleObject(process.hProcess, INFINITE);
-        CloseHandle(process.hProcess);
-        CloseHandle(process.hThread);
-    }
+    StartMorlixAndWait();
     (void)instance, (void)previous, (void)commandLine, (void)show;
     return 0;
 }

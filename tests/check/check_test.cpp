@@ -297,7 +297,8 @@ TEST_F(CheckTest, RefusedDisplayGoesForTheFallbackProgram) {
     const Case cases[] = {
         {"fallback present", [](const TestFolder& f) { f.AddFixture(FallbackFile); }, 3, "startable", "fallback"},
         {"fallback missing", [](const TestFolder&) {}, 4, "missing", "nothing"},
-        {"fallback is a directory", [](const TestFolder& f) { std::filesystem::create_directory(f.At(FallbackFile)); }, 4,
+        {"fallback is a directory",
+         [](const TestFolder& f) { std::filesystem::create_directory(f.At(FallbackFile)); }, 4,
          "directory", "nothing"},
         {"fallback is no program", [](const TestFolder& f) { WriteNonProgram(f, FallbackFile); }, 4, "not-startable",
          "nothing"},
@@ -336,13 +337,15 @@ TEST_F(CheckTest, LooksAtTheTaskProgramOnARefusingDisplay) {
     const Case cases[] = {
         {"startable", SettingsWithTask, [](const TestFolder& f) { f.AddFixture(TaskFile); }, "startable", ": found"},
         {"missing", SettingsWithTask, [](const TestFolder&) {}, "missing", ": missing"},
-        {"a directory", SettingsWithTask, [](const TestFolder& f) { std::filesystem::create_directory(f.At(TaskFile)); },
+        {"a directory", SettingsWithTask,
+         [](const TestFolder& f) { std::filesystem::create_directory(f.At(TaskFile)); },
          "directory", "a directory"},
         {"no program", SettingsWithTask, [](const TestFolder& f) { WriteNonProgram(f, TaskFile); }, "not-startable",
          "cannot be started"},
         {".exe twice", "#ProjectName: \"P\"\n#V: 1\n#PCTaskName: \"Demo.exe\"\n",
          [](const TestFolder& f) { f.AddFixture(TaskFile); }, "missing", "\"Demo.exe.exe\""},
-        {"none named", "#ProjectName: \"P\"\n", [](const TestFolder& f) { f.AddFixture(TaskFile); }, "none", "none named"},
+        {"none named", "#ProjectName: \"P\"\n", [](const TestFolder& f) { f.AddFixture(TaskFile); }, "none",
+         "none named"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -526,7 +529,8 @@ TEST_F(CheckAcceptedDisplay, GoesForTheTaskProgram) {
         const char* SwitchWords;  // in the text report's "Switch:" line
     };
     const Case cases[] = {
-        {"task present", SettingsWithTask, true, 0, "task", "startable", "switch-for-run", "for the task program's run"},
+        {"task present", SettingsWithTask, true, 0, "task", "startable", "switch-for-run",
+         "for the task program's run"},
         {"task missing", SettingsWithTask, false, 4, "task", "missing", "switch-and-back", "straight back"},
         {"no task named", "#ProjectName: \"Check Demo\"\n#PCTaskName: \"Demo\"\n", true, 4, "none", "none",
          "no-switch", "switches nothing and starts nothing"},

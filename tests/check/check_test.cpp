@@ -469,7 +469,7 @@ TEST_F(CheckTest, UsageErrorsHelpAndVersion) {
         {{"--version"}, 0, "vgalaunch-check " VGALAUNCH_VERSION "\n", ""},
     };
     for (const std::string& word : PlatformHelpWords())
-        cases.push_back({{word}, 0, "Usage: vgalaunch-check", ""});
+        cases.push_back({{word}, 0, "  /?, -?      the same as --help", ""});
     Folder.Write("Settings.ini", SettingsWithTask);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Arguments.back());

@@ -12,6 +12,7 @@ namespace {
 const int WriteError = 1;
 const int UsageError = 2;
 
+// The help, in two parts around the platform's own help words.
 const char HelpText[] =
     "Usage: vgalaunch-check [--json]\n"
     "\n"
@@ -21,7 +22,8 @@ const char HelpText[] =
     "\n"
     "Options:\n"
     "  --json      print the same facts as one JSON object\n"
-    "  -h, --help  print this help and exit\n"
+    "  -h, --help  print this help and exit\n";
+const char HelpRest[] =
     "  --version   print the version and exit\n"
     "  --          end of the options\n"
     "\n"
@@ -70,7 +72,7 @@ int main(int argc, char** argv) {
         if (options && std::strcmp(argv[i], "--") == 0)
             options = false;
         else if (options && IsHelpWord(argv[i]))
-            return Finish(HelpText, 0);
+            return Finish(std::string(HelpText) + PlatformHelpLine + HelpRest, 0);
         else if (options && std::strcmp(argv[i], "--version") == 0)
             return Finish("vgalaunch-check " VGALAUNCH_VERSION "\n", 0);
         else if (options && std::strcmp(argv[i], "--json") == 0)

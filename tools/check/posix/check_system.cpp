@@ -6,6 +6,7 @@ void NoteConsole() {}
 void EndOfRun() {}
 
 bool IsPlatformHelpWord(const char*) { return false; }
+const char PlatformHelpLine[] = "";
 
 std::string GuardRefusal(const char*) {
     return "a socket of this name belongs to another user, or no socket could be made";

@@ -46,6 +46,8 @@ void EndOfRun() {
     }
 }
 
+const char PlatformHelpLine[] = "  /?, -?      the same as --help\n";
+
 bool IsPlatformHelpWord(const char* argument) {
     return std::string(argument) == "/?" || std::string(argument) == "-?";
 }

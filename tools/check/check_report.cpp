@@ -1,7 +1,10 @@
 #include "check_report.h"
 
+#include <cstdio>
+
 #include "launch/launch_sequence.h"
 #include "launch/program_name.h"
+#include "check_system.h"
 #include "text_form.h"
 
 namespace {
@@ -16,34 +19,47 @@ GuardState ProbeGuard(const char* projectName) {
     return state;
 }
 
+ProgramLook LookAt(const std::string& name) {
+    ProgramLook look;
+    look.Name = name;
+    if (name.empty())
+        return look;
+    char resolved[ResolvedNameCapacity];
+    look.NameResolved = ResolveProgramName(name.c_str(), resolved);
+    if (!look.NameResolved)
+        return look;
+    look.ResolvedName = resolved;
+    look.Probe = ProbeProgram(resolved);
+    return look;
+}
+
+bool Startable(const ProgramLook& look) {
+    return !look.Name.empty() && look.NameResolved && look.Probe.State == ProgramState::Startable;
+}
+
 // The launcher's choice once it holds the guard: the task program on an accepted display (none
 // when no task program is named), the fallback program on a refused one.
 void ChooseProgram(CheckReport& report) {
     const char* task = report.Review.Settings.TaskProgram;
     report.Role = !report.TargetAccepted ? ProgramRole::Fallback : task[0] ? ProgramRole::Task : ProgramRole::None;
     if (report.Role == ProgramRole::Fallback)
-        report.ProgramName = FallbackProgram;
+        report.Started = LookAt(FallbackProgram);
     else if (report.Role == ProgramRole::Task)
-        report.ProgramName = task;
+        report.Started = report.Task;
 }
 
-void ProbeChosenProgram(CheckReport& report) {
-    report.NameResolved = false;
-    report.Probe = ProgramProbe{ProgramState::Missing, ""};
+DisplayAction ActionOf(const CheckReport& report) {
+    if (report.Guard == GuardState::Taken || !report.TargetAccepted)
+        return DisplayAction::Untouched;
     if (report.Role == ProgramRole::None)
-        return;
-    char resolved[ResolvedNameCapacity];
-    report.NameResolved = ResolveProgramName(report.ProgramName.c_str(), resolved);
-    if (!report.NameResolved)
-        return;
-    report.ResolvedName = resolved;
-    report.Probe = ProbeProgram(resolved);
+        return DisplayAction::NoSwitch;
+    return Startable(report.Started) ? DisplayAction::SwitchForRun : DisplayAction::SwitchAndBack;
 }
 
 Outcome OutcomeOf(const CheckReport& report) {
     if (report.Guard == GuardState::Taken)
         return Outcome::EndsAtOnce;
-    if (report.Role == ProgramRole::None || !report.NameResolved || report.Probe.State != ProgramState::Startable)
+    if (!Startable(report.Started))
         return Outcome::Nothing;
     return report.Role == ProgramRole::Task ? Outcome::Task : Outcome::Fallback;
 }
@@ -76,16 +92,26 @@ const char* RoleWord(ProgramRole role) {
     return "";
 }
 
-const char* ProgramStateWord(const CheckReport& report) {
-    if (report.Role == ProgramRole::None)
+const char* ProgramStateWord(const ProgramLook& look) {
+    if (look.Name.empty())
         return "none";
-    if (!report.NameResolved)
+    if (!look.NameResolved)
         return "name-too-long";
-    switch (report.Probe.State) {
+    switch (look.Probe.State) {
     case ProgramState::Startable: return "startable";
     case ProgramState::Missing: return "missing";
     case ProgramState::Directory: return "directory";
     case ProgramState::NotStartable: return "not-startable";
+    }
+    return "";
+}
+
+const char* ActionWord(DisplayAction action) {
+    switch (action) {
+    case DisplayAction::Untouched: return "untouched";
+    case DisplayAction::NoSwitch: return "no-switch";
+    case DisplayAction::SwitchAndBack: return "switch-and-back";
+    case DisplayAction::SwitchForRun: return "switch-for-run";
     }
     return "";
 }
@@ -120,21 +146,47 @@ std::string GuardLine(const CheckReport& report) {
     return "";
 }
 
-std::string ProgramLine(const CheckReport& report) {
-    if (report.Role == ProgramRole::None)
-        return "none: the settings name no task program";
-    std::string line = std::string(report.Role == ProgramRole::Task ? "the task program " : "the fallback program ") +
-                       Quoted(report.ProgramName);
-    if (!report.NameResolved)
-        return line + ": the name is too long to start";
-    line += ", looked for as " + Quoted(report.ResolvedName) + ": ";
-    switch (report.Probe.State) {
+// Where the runner would look for the program and what it finds there.
+std::string LookLine(const ProgramLook& look) {
+    if (!look.NameResolved)
+        return Quoted(look.Name) + ": the name is too long to start";
+    std::string line = Quoted(look.Name) + ", looked for as " + Quoted(look.ResolvedName) + ": ";
+    switch (look.Probe.State) {
     case ProgramState::Startable: line += "found"; break;
     case ProgramState::Missing: line += "missing"; break;
     case ProgramState::Directory: line += "a directory, which cannot be started"; break;
     case ProgramState::NotStartable: line += "cannot be started"; break;
     }
-    return report.Probe.Detail.empty() ? line : line + " (" + report.Probe.Detail + ")";
+    return look.Probe.Detail.empty() ? line : line + " (" + look.Probe.Detail + ")";
+}
+
+std::string TaskLine(const CheckReport& report) {
+    return report.Task.Name.empty() ? "none named" : LookLine(report.Task);
+}
+
+std::string ProgramLine(const CheckReport& report) {
+    if (report.Role == ProgramRole::None)
+        return "none: the settings name no task program";
+    return std::string(report.Role == ProgramRole::Task ? "the task program " : "the fallback program ") +
+           LookLine(report.Started);
+}
+
+std::string TargetLine(const CheckReport& report) {
+    return std::string(TargetModeText) +
+           (report.TargetAccepted ? ": accepted (tested only)"
+                                   : ": refused" + (report.Refusal.empty() ? "" : ": " + report.Refusal));
+}
+
+std::string SwitchLine(const CheckReport& report) {
+    switch (report.Action) {
+    case DisplayAction::Untouched: return "none: the launcher leaves the display alone";
+    case DisplayAction::NoSwitch: return "none: no task program is named, so the launcher switches nothing and starts nothing";
+    case DisplayAction::SwitchAndBack:
+        return "to 640 x 480 and straight back: the task program cannot be started, so the screen only flashes";
+    case DisplayAction::SwitchForRun:
+        return "to 640 x 480 for the task program's run, then back to the mode in force now";
+    }
+    return "";
 }
 
 std::string OutcomeLine(const CheckReport& report) {
@@ -154,21 +206,67 @@ void AddLine(std::string& out, const char* label, const std::string& text) {
     out += '\n';
 }
 
+// "60" or "59.95": a refresh rate as a JSON number.
+std::string RateNumber(double hz) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.2f", hz);
+    std::string number = text;
+    while (number.back() == '0')
+        number.pop_back();
+    if (number.back() == '.')
+        number.pop_back();
+    return number;
+}
+
+std::string JsonLook(const ProgramLook& look) {
+    return ",\"name\":" + JsonString(look.Name) + ",\"resolved\":" + JsonString(look.ResolvedName) +
+           ",\"state\":\"" + ProgramStateWord(look) + "\",\"detail\":" + JsonString(look.Probe.Detail);
+}
+
+std::string JsonDisplay(const CheckReport& report) {
+    const ModeFacts& mode = report.Mode;
+    auto number = [&](int value) { return mode.Known ? std::to_string(value) : std::string("null"); };
+    std::string out = "{\"current\":" + JsonString(mode.Text);
+    out += ",\"known\":" + std::string(mode.Known ? "true" : "false");
+    out += ",\"width\":" + number(mode.Width) + ",\"height\":" + number(mode.Height);
+    out += ",\"bits_per_pixel\":" + number(mode.BitsPerPixel);
+    out += ",\"refresh_hz\":" + (mode.Known && mode.RefreshHz > 0 ? RateNumber(mode.RefreshHz) : "null");
+    out += ",\"target_accepted\":" + std::string(report.TargetAccepted ? "true" : "false");
+    out += ",\"refusal\":" + JsonString(report.Refusal);
+    out += ",\"action\":\"" + std::string(ActionWord(report.Action)) + "\"}";
+    return out;
+}
+
 }  // namespace
 
 CheckReport MakeReport() {
     CheckReport report;
     report.Folder = CurrentFolder();
     report.Review = ReviewSettings();
-    report.Guard = ProbeGuard(report.Review.Settings.ProjectName);
+    const LaunchSettings& settings = report.Review.Settings;
+    report.Guard = ProbeGuard(settings.ProjectName);
+    if (report.Guard == GuardState::NotCreated && settings.ProjectName[0]) {
+        report.GuardReason = GuardRefusal(settings.ProjectName);
+        report.Review.Warnings.push_back(SettingsWarning{
+            "guard-not-taken", settings.ProjectName,
+            "No guard is taken for the project name " + Quoted(settings.ProjectName) + ": " + report.GuardReason +
+                ". The launcher runs all the same, and launchers for this project do not exclude one another."});
+    }
     DisplayModeRecord savedMode;
     DisplayModeRecord targetMode;
     SaveCurrentMode(savedMode);
-    report.CurrentMode = DescribeMode(savedMode).Text;
+    report.Mode = DescribeMode(savedMode);
+    bool tested = TestTargetMode(targetMode);
     // As the launcher decides: a mode that was not recorded is never switched away from.
-    report.TargetAccepted = TestTargetMode(targetMode) && NamesMode(savedMode);
+    report.TargetAccepted = tested && NamesMode(savedMode);
+    if (!tested)
+        report.Refusal = ExplainRefusal();
+    else if (!report.TargetAccepted)
+        report.Refusal = "the mode in force could not be recorded, so the launcher could not put it back and "
+                         "leaves the display alone";
+    report.Task = LookAt(settings.TaskProgram);
     ChooseProgram(report);
-    ProbeChosenProgram(report);
+    report.Action = ActionOf(report);
     report.Result = OutcomeOf(report);
     return report;
 }
@@ -187,9 +285,10 @@ std::string TextReport(const CheckReport& report) {
     for (const SettingsWarning& warning : report.Review.Warnings)
         AddLine(out, "  - ", warning.Message);
     AddLine(out, "Guard:         ", GuardLine(report));
-    AddLine(out, "Display:       ", report.CurrentMode);
-    AddLine(out, "Target mode:   ",
-            std::string(TargetModeText) + (report.TargetAccepted ? ": accepted (tested only)" : ": refused"));
+    AddLine(out, "Display:       ", report.Mode.Text);
+    AddLine(out, "Target mode:   ", TargetLine(report));
+    AddLine(out, "Switch:        ", SwitchLine(report));
+    AddLine(out, "Task program:  ", TaskLine(report));
     AddLine(out, "Program:       ", ProgramLine(report));
     AddLine(out, "Outcome:       ", OutcomeLine(report));
     return out;
@@ -198,6 +297,7 @@ std::string TextReport(const CheckReport& report) {
 std::string JsonReport(const CheckReport& report) {
     const LaunchSettings& settings = report.Review.Settings;
     std::string out = "{\"tool\":\"vgalaunch-check\",\"version\":\"" VGALAUNCH_VERSION "\"";
+    out += ",\"format_version\":" + std::to_string(JsonFormatVersion);
     out += ",\"folder\":" + JsonString(report.Folder);
     out += ",\"settings_file\":\"" + std::string(FileStateWord(report.Review.File)) + "\"";
     out += ",\"project_name\":" + JsonString(settings.ProjectName);
@@ -210,13 +310,10 @@ std::string JsonReport(const CheckReport& report) {
                ",\"message\":" + JsonString(warning.Message) + "}";
     }
     out += "],\"guard\":\"" + std::string(GuardWord(report.Guard)) + "\"";
-    out += ",\"display\":{\"current\":" + JsonString(report.CurrentMode) +
-           ",\"target_accepted\":" + (report.TargetAccepted ? "true" : "false") + "}";
-    out += ",\"program\":{\"role\":\"" + std::string(RoleWord(report.Role)) + "\"";
-    out += ",\"name\":" + JsonString(report.ProgramName);
-    out += ",\"resolved\":" + JsonString(report.ResolvedName);
-    out += ",\"state\":\"" + std::string(ProgramStateWord(report)) + "\"";
-    out += ",\"detail\":" + JsonString(report.Probe.Detail) + "}";
+    out += ",\"guard_reason\":" + JsonString(report.GuardReason);
+    out += ",\"display\":" + JsonDisplay(report);
+    out += ",\"task\":{" + JsonLook(report.Task).substr(1) + "}";
+    out += ",\"program\":{\"role\":\"" + std::string(RoleWord(report.Role)) + "\"" + JsonLook(report.Started) + "}";
     out += ",\"outcome\":\"" + std::string(OutcomeWord(report.Result)) + "\"";
     out += ",\"exit_status\":" + std::to_string(static_cast<int>(report.Result)) + "}\n";
     return out;

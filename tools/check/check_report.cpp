@@ -64,99 +64,82 @@ Outcome OutcomeOf(const CheckReport& report) {
     return report.Role == ProgramRole::Task ? Outcome::Task : Outcome::Fallback;
 }
 
-const char* FileStateWord(SettingsFileState state) {
-    switch (state) {
-    case SettingsFileState::Opened: return "found";
-    case SettingsFileState::Missing: return "missing";
-    case SettingsFileState::IsDirectory: return "directory";
-    case SettingsFileState::Unreadable: return "unreadable";
+// Each enum's words in one table: the word that scripts read in the JSON, and the line or phrase
+// that a person reads.
+template <typename Enum>
+struct Wording {
+    Enum Value;
+    const char* Word;
+    const char* Line;
+};
+
+template <typename Enum, size_t Count>
+const Wording<Enum>& WordingOf(const Wording<Enum> (&table)[Count], Enum value) {
+    for (const Wording<Enum>& entry : table) {
+        if (entry.Value == value)
+            return entry;
     }
-    return "";
+    return table[0];
 }
 
-const char* GuardWord(GuardState state) {
-    switch (state) {
-    case GuardState::Owned: return "free";
-    case GuardState::Taken: return "held";
-    case GuardState::NotCreated: return "none";
-    }
-    return "";
-}
+const Wording<SettingsFileState> SettingsFileWording[] = {
+    {SettingsFileState::Opened, "found", "Settings.ini found"},
+    {SettingsFileState::Missing, "missing", "Settings.ini is missing: the launcher reads empty values"},
+    {SettingsFileState::IsDirectory, "directory", "Settings.ini is a directory: the launcher reads empty values"},
+    {SettingsFileState::Unreadable, "unreadable", "Settings.ini cannot be read: the launcher reads empty values"},
+};
 
-const char* RoleWord(ProgramRole role) {
-    switch (role) {
-    case ProgramRole::Task: return "task";
-    case ProgramRole::Fallback: return "fallback";
-    case ProgramRole::None: return "none";
-    }
-    return "";
-}
+const Wording<GuardState> GuardWording[] = {
+    {GuardState::Owned, "free", "free: no launcher for this project is running"},
+    {GuardState::Taken, "held", "held by a running launcher for this project"},
+    {GuardState::NotCreated, "none",
+     "none for this name: the launcher runs without one and excludes no other launcher"},
+};
+
+const Wording<ProgramRole> RoleWording[] = {
+    {ProgramRole::Task, "task", "the task program "},
+    {ProgramRole::Fallback, "fallback", "the fallback program "},
+    {ProgramRole::None, "none", "none: the settings name no task program"},
+};
+
+const Wording<ProgramState> ProgramStateWording[] = {
+    {ProgramState::Startable, "startable", "found"},
+    {ProgramState::Missing, "missing", "missing"},
+    {ProgramState::Directory, "directory", "a directory, which cannot be started"},
+    {ProgramState::NotStartable, "not-startable", "cannot be started"},
+};
+
+const Wording<DisplayAction> ActionWording[] = {
+    {DisplayAction::Untouched, "untouched", "none: the launcher leaves the display alone"},
+    {DisplayAction::NoSwitch, "no-switch",
+     "none: no task program is named, so the launcher switches nothing and starts nothing"},
+    {DisplayAction::SwitchAndBack, "switch-and-back",
+     "to 640 x 480 and straight back: the task program cannot be started, so the screen only flashes"},
+    {DisplayAction::SwitchForRun, "switch-for-run",
+     "to 640 x 480 for the task program's run, then back to the mode in force now"},
+};
+
+const Wording<Outcome> OutcomeWording[] = {
+    {Outcome::Task, "task", "the launcher would start the task program"},
+    {Outcome::Fallback, "fallback", "the launcher would start the fallback program \"Morlix.exe\""},
+    {Outcome::Nothing, "nothing", "the launcher would start nothing"},
+    {Outcome::EndsAtOnce, "ends-at-once", "the launcher would end at once, since another launcher holds the guard"},
+};
 
 const char* ProgramStateWord(const ProgramLook& look) {
     if (look.Name.empty())
         return "none";
     if (!look.NameResolved)
         return "name-too-long";
-    switch (look.Probe.State) {
-    case ProgramState::Startable: return "startable";
-    case ProgramState::Missing: return "missing";
-    case ProgramState::Directory: return "directory";
-    case ProgramState::NotStartable: return "not-startable";
-    }
-    return "";
-}
-
-const char* ActionWord(DisplayAction action) {
-    switch (action) {
-    case DisplayAction::Untouched: return "untouched";
-    case DisplayAction::NoSwitch: return "no-switch";
-    case DisplayAction::SwitchAndBack: return "switch-and-back";
-    case DisplayAction::SwitchForRun: return "switch-for-run";
-    }
-    return "";
-}
-
-const char* OutcomeWord(Outcome outcome) {
-    switch (outcome) {
-    case Outcome::Task: return "task";
-    case Outcome::Fallback: return "fallback";
-    case Outcome::Nothing: return "nothing";
-    case Outcome::EndsAtOnce: return "ends-at-once";
-    }
-    return "";
-}
-
-std::string SettingsFileLine(SettingsFileState state) {
-    switch (state) {
-    case SettingsFileState::Opened: return "Settings.ini found";
-    case SettingsFileState::Missing: return "Settings.ini is missing: the launcher reads empty values";
-    case SettingsFileState::IsDirectory: return "Settings.ini is a directory: the launcher reads empty values";
-    case SettingsFileState::Unreadable: return "Settings.ini cannot be read: the launcher reads empty values";
-    }
-    return "";
-}
-
-std::string GuardLine(const CheckReport& report) {
-    switch (report.Guard) {
-    case GuardState::Owned: return "free: no launcher for this project is running";
-    case GuardState::Taken: return "held by a running launcher for this project";
-    case GuardState::NotCreated:
-        return "none for this name: the launcher runs without one and excludes no other launcher";
-    }
-    return "";
+    return WordingOf(ProgramStateWording, look.Probe.State).Word;
 }
 
 // Where the runner would look for the program and what it finds there.
 std::string LookLine(const ProgramLook& look) {
     if (!look.NameResolved)
         return Quoted(look.Name) + ": the name is too long to start";
-    std::string line = Quoted(look.Name) + ", looked for as " + Quoted(look.ResolvedName) + ": ";
-    switch (look.Probe.State) {
-    case ProgramState::Startable: line += "found"; break;
-    case ProgramState::Missing: line += "missing"; break;
-    case ProgramState::Directory: line += "a directory, which cannot be started"; break;
-    case ProgramState::NotStartable: line += "cannot be started"; break;
-    }
+    std::string line = Quoted(look.Name) + ", looked for as " + Quoted(look.ResolvedName) + ": " +
+                       WordingOf(ProgramStateWording, look.Probe.State).Line;
     return look.Probe.Detail.empty() ? line : line + " (" + look.Probe.Detail + ")";
 }
 
@@ -165,10 +148,8 @@ std::string TaskLine(const CheckReport& report) {
 }
 
 std::string ProgramLine(const CheckReport& report) {
-    if (report.Role == ProgramRole::None)
-        return "none: the settings name no task program";
-    return std::string(report.Role == ProgramRole::Task ? "the task program " : "the fallback program ") +
-           LookLine(report.Started);
+    const char* role = WordingOf(RoleWording, report.Role).Line;
+    return report.Role == ProgramRole::None ? role : role + LookLine(report.Started);
 }
 
 std::string TargetLine(const CheckReport& report) {
@@ -177,27 +158,9 @@ std::string TargetLine(const CheckReport& report) {
                                    : ": refused" + (report.Refusal.empty() ? "" : ": " + report.Refusal));
 }
 
-std::string SwitchLine(const CheckReport& report) {
-    switch (report.Action) {
-    case DisplayAction::Untouched: return "none: the launcher leaves the display alone";
-    case DisplayAction::NoSwitch: return "none: no task program is named, so the launcher switches nothing and starts nothing";
-    case DisplayAction::SwitchAndBack:
-        return "to 640 x 480 and straight back: the task program cannot be started, so the screen only flashes";
-    case DisplayAction::SwitchForRun:
-        return "to 640 x 480 for the task program's run, then back to the mode in force now";
-    }
-    return "";
-}
-
 std::string OutcomeLine(const CheckReport& report) {
-    std::string status = " (exit status " + std::to_string(static_cast<int>(report.Result)) + ")";
-    switch (report.Result) {
-    case Outcome::Task: return "the launcher would start the task program" + status;
-    case Outcome::Fallback: return "the launcher would start the fallback program \"Morlix.exe\"" + status;
-    case Outcome::Nothing: return "the launcher would start nothing" + status;
-    case Outcome::EndsAtOnce: return "the launcher would end at once, since another launcher holds the guard" + status;
-    }
-    return "";
+    return WordingOf(OutcomeWording, report.Result).Line + std::string(" (exit status ") +
+           std::to_string(static_cast<int>(report.Result)) + ")";
 }
 
 void AddLine(std::string& out, const char* label, const std::string& text) {
@@ -233,7 +196,7 @@ std::string JsonDisplay(const CheckReport& report) {
     out += ",\"refresh_hz\":" + (mode.Known && mode.RefreshHz > 0 ? RateNumber(mode.RefreshHz) : "null");
     out += ",\"target_accepted\":" + std::string(report.TargetAccepted ? "true" : "false");
     out += ",\"refusal\":" + JsonString(report.Refusal);
-    out += ",\"action\":\"" + std::string(ActionWord(report.Action)) + "\"}";
+    out += ",\"action\":\"" + std::string(WordingOf(ActionWording, report.Action).Word) + "\"}";
     return out;
 }
 
@@ -275,7 +238,7 @@ std::string TextReport(const CheckReport& report) {
     const LaunchSettings& settings = report.Review.Settings;
     std::string out;
     AddLine(out, "Folder:        ", Quoted(report.Folder));
-    AddLine(out, "Settings file: ", SettingsFileLine(report.Review.File));
+    AddLine(out, "Settings file: ", WordingOf(SettingsFileWording, report.Review.File).Line);
     AddLine(out, "ProjectName:   ", Quoted(settings.ProjectName));
     AddLine(out, "TaskProgram:   ", Quoted(settings.TaskProgram));
     if (report.Review.Warnings.empty())
@@ -284,10 +247,10 @@ std::string TextReport(const CheckReport& report) {
         AddLine(out, "Warnings:", "");
     for (const SettingsWarning& warning : report.Review.Warnings)
         AddLine(out, "  - ", warning.Message);
-    AddLine(out, "Guard:         ", GuardLine(report));
+    AddLine(out, "Guard:         ", WordingOf(GuardWording, report.Guard).Line);
     AddLine(out, "Display:       ", report.Mode.Text);
     AddLine(out, "Target mode:   ", TargetLine(report));
-    AddLine(out, "Switch:        ", SwitchLine(report));
+    AddLine(out, "Switch:        ", WordingOf(ActionWording, report.Action).Line);
     AddLine(out, "Task program:  ", TaskLine(report));
     AddLine(out, "Program:       ", ProgramLine(report));
     AddLine(out, "Outcome:       ", OutcomeLine(report));
@@ -299,7 +262,7 @@ std::string JsonReport(const CheckReport& report) {
     std::string out = "{\"tool\":\"vgalaunch-check\",\"version\":\"" VGALAUNCH_VERSION "\"";
     out += ",\"format_version\":" + std::to_string(JsonFormatVersion);
     out += ",\"folder\":" + JsonString(report.Folder);
-    out += ",\"settings_file\":\"" + std::string(FileStateWord(report.Review.File)) + "\"";
+    out += ",\"settings_file\":\"" + std::string(WordingOf(SettingsFileWording, report.Review.File).Word) + "\"";
     out += ",\"project_name\":" + JsonString(settings.ProjectName);
     out += ",\"task_program\":" + JsonString(settings.TaskProgram);
     out += ",\"warnings\":[";
@@ -309,12 +272,12 @@ std::string JsonReport(const CheckReport& report) {
         out += "\"kind\":" + JsonString(warning.Kind) + ",\"token\":" + JsonString(warning.Token) +
                ",\"message\":" + JsonString(warning.Message) + "}";
     }
-    out += "],\"guard\":\"" + std::string(GuardWord(report.Guard)) + "\"";
+    out += "],\"guard\":\"" + std::string(WordingOf(GuardWording, report.Guard).Word) + "\"";
     out += ",\"guard_reason\":" + JsonString(report.GuardReason);
     out += ",\"display\":" + JsonDisplay(report);
     out += ",\"task\":{" + JsonLook(report.Task).substr(1) + "}";
-    out += ",\"program\":{\"role\":\"" + std::string(RoleWord(report.Role)) + "\"" + JsonLook(report.Started) + "}";
-    out += ",\"outcome\":\"" + std::string(OutcomeWord(report.Result)) + "\"";
+    out += ",\"program\":{\"role\":\"" + std::string(WordingOf(RoleWording, report.Role).Word) + "\"" + JsonLook(report.Started) + "}";
+    out += ",\"outcome\":\"" + std::string(WordingOf(OutcomeWording, report.Result).Word) + "\"";
     out += ",\"exit_status\":" + std::to_string(static_cast<int>(report.Result)) + "}\n";
     return out;
 }

@@ -1,0 +1,256 @@
+// Signals to a launcher whose display is switched, on a real X server at depth 8: Ctrl-C and quit
+// from the terminal, hang-up and termination to the launcher alone or to its process group, and a
+// signal between the switch and the start. The mode always comes back once the task has ended,
+// the launcher ends with 0, and a second launcher started meanwhile starts nothing.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "fixture_display.h"
+#include "fixture_files.h"
+#include "launcher_process_posix.h"
+#include "test_process.h"
+#include "x_server_posix.h"
+
+namespace {
+
+const int WaitLimitMs = 60000;
+const char Task[] = "Demo.exe";
+const char Fallback[] = "Morlix.exe";
+
+std::string SettingsFor(const std::string& project) {
+    return "#ProjectName: \"" + project + "\"\n#Version: 1\n#PCTaskName: \"Demo\"\n";
+}
+
+// The depth-8 server for the whole program; the script ends it with the program.
+XServer& Depth8Server() {
+    static XServer server = [] {
+        XServer started = StartXServer("8");
+        if (started.Problem.empty())
+            setenv("DISPLAY", started.Display.c_str(), 1);  // for this program's own look
+        return started;
+    }();
+    return server;
+}
+
+struct Delivery {
+    const char* Name;
+    int Signal;
+    bool ToGroup;           // to the launcher's process group, as a terminal sends it; else to it alone
+    const char* TaskNotes;  // what a task that catches stop signals notes: "" for nothing
+};
+
+void PrintTo(const Delivery& d, std::ostream* out) { *out << d.Name; }
+
+// The lines of a task's signal notes, a repeated one once: a hang-up to the group reaches the
+// task from the terminal and again from the launcher, or only once where the two met.
+std::string DistinctNotes(const std::string& notes) {
+    std::string distinct, last;
+    for (size_t at = 0; at < notes.size();) {
+        size_t end = notes.find('\n', at);
+        if (end == std::string::npos)
+            break;
+        std::string line = notes.substr(at, end + 1 - at);
+        if (line != last)
+            distinct += line;
+        last = line;
+        at = end + 1;
+    }
+    return distinct;
+}
+
+const Delivery Deliveries[] = {
+    {"CtrlCToTheGroup", SIGINT, true, "INT\n"},
+    {"QuitToTheGroup", SIGQUIT, true, "QUIT\n"},
+    {"HangUpToTheGroup", SIGHUP, true, "HUP\n"},
+    {"TerminateToTheLauncher", SIGTERM, false, "TERM\n"},
+    {"HangUpToTheLauncher", SIGHUP, false, "HUP\n"},
+    {"CtrlCToTheLauncher", SIGINT, false, ""},
+};
+
+class SignalTest : public ::testing::Test {
+protected:
+    TestFolder Folder;
+    TestProcess Launcher;
+    std::string ModeBefore;
+    std::vector<std::string> Display;
+
+    void SetUp() override {
+        XServer& server = Depth8Server();
+        REQUIRE_X_SERVER(server);
+        Display = {"DISPLAY=" + server.Display};
+        ModeBefore = CurrentDisplayMode();
+        Folder.Write("Settings.ini", SettingsFor("Signals " + std::to_string(getpid()) + " " +
+                                                 ::testing::UnitTest::GetInstance()->current_test_info()->name()));
+    }
+    void TearDown() override {
+        KillProcess(Launcher);
+        Folder.Release(Task);
+        Folder.Release(Fallback);
+    }
+
+    void Send(const Delivery& d) {
+        pid_t pid = static_cast<pid_t>(Launcher.Handle);
+        ASSERT_EQ(kill(d.ToGroup ? -pid : pid, d.Signal), 0);
+    }
+    bool StillRunning() {
+        int status;
+        return !WaitProcess(Launcher, 0, status);
+    }
+    void ExpectEndsWithZeroAndTheModeBack() {
+        int status = -99;
+        ASSERT_TRUE(WaitProcess(Launcher, WaitLimitMs, status)) << "the launcher did not end";
+        EXPECT_EQ(status, 0);
+        EXPECT_EQ(CurrentDisplayMode(), ModeBefore) << "the recorded mode is back";
+    }
+};
+
+class SignalToACatchingTask : public SignalTest, public ::testing::WithParamInterface<Delivery> {};
+
+// The task notes the signals that reach it and runs on: the launcher must still be there, waiting,
+// holding its guard and the switched mode.
+TEST_P(SignalToACatchingTask, LauncherWaitsForTheTaskThenRestoresAndEndsWithZero) {
+    const Delivery& d = GetParam();
+    Folder.AddFixture(Task, "catch\nblock\n");
+    Folder.AddFixture(Fallback);
+    LaunchOptions options;
+    options.Environment = Display;
+    options.OwnProcessGroup = true;
+    ASSERT_TRUE(StartLauncher(Folder.Path, options, Launcher));
+    ASSERT_TRUE(Folder.WaitForRuns(Task, 1, WaitLimitMs));
+    std::string during = CurrentDisplayMode();
+    ASSERT_EQ(during.rfind("640x480@", 0), 0u) << during;
+
+    Send(d);
+    // A termination sent to the launcher alone afterwards marks the end of what the signal
+    // brought: the launcher passes it on, behind anything it passed on before.
+    std::string expected = d.TaskNotes;
+    if (expected.empty() || d.ToGroup) {
+        ASSERT_EQ(kill(static_cast<pid_t>(Launcher.Handle), SIGTERM), 0);
+        expected += "TERM\n";
+    }
+    std::string notes;
+    for (int waited = 0; waited < WaitLimitMs; waited += 10) {
+        notes = DistinctNotes(Folder.Read(std::string(Task) + ".signals"));
+        if (notes.size() >= expected.size())
+            break;
+        usleep(10000);
+    }
+    EXPECT_EQ(notes, expected) << "the signals that reached the task";
+    EXPECT_TRUE(StillRunning()) << "the launcher ended before its task";
+    EXPECT_EQ(CurrentDisplayMode(), during) << "the mode changed while the task runs";
+
+    TestProcess second;
+    ASSERT_TRUE(StartProcess(LauncherPath(), {}, Folder.Path, Display, second));
+    int status = -99;
+    ASSERT_TRUE(WaitProcess(second, WaitLimitMs, status));
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(Folder.Runs(Task).size(), 1u) << "a second launcher started a second task";
+    EXPECT_TRUE(Folder.Runs(Fallback).empty());
+
+    Folder.Release(Task);
+    ExpectEndsWithZeroAndTheModeBack();
+    EXPECT_EQ(Folder.Runs(Task).size(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, SignalToACatchingTask, ::testing::ValuesIn(Deliveries),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+class SignalThatEndsTheTask : public SignalTest, public ::testing::WithParamInterface<Delivery> {};
+
+// A task with the default dispositions ends by the signal, from the terminal or passed on by the
+// launcher; the launcher then restores the mode and ends with 0.
+TEST_P(SignalThatEndsTheTask, LauncherRestoresTheModeAndEndsWithZero) {
+    Folder.AddFixture(Task, "block\n");
+    LaunchOptions options;
+    options.Environment = Display;
+    options.OwnProcessGroup = true;
+    ASSERT_TRUE(StartLauncher(Folder.Path, options, Launcher));
+    ASSERT_TRUE(Folder.WaitForRuns(Task, 1, WaitLimitMs));
+    Send(GetParam());
+    ExpectEndsWithZeroAndTheModeBack();
+    EXPECT_EQ(Folder.Runs(Task).size(), 1u);
+    EXPECT_FALSE(Folder.Exists(std::string(Task) + ".release")) << "the task ended by the signal, not by a release";
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, SignalThatEndsTheTask, ::testing::ValuesIn(Deliveries, Deliveries + 5),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+struct EarlySignal {
+    const char* Name;
+    int Signal;
+    bool Accepting;  // the accepted path: the display is switched when the signal comes
+};
+
+void PrintTo(const EarlySignal& e, std::ostream* out) { *out << e.Name; }
+
+class SignalBeforeTheStart : public SignalTest, public ::testing::WithParamInterface<EarlySignal> {};
+
+// The signal comes at the runner's existence test, after the switch and before the start: nothing
+// is started, the mode comes back, and the launcher ends with 0.
+TEST_P(SignalBeforeTheStart, NothingStartsAndTheModeComesBack) {
+    const EarlySignal& e = GetParam();
+    Folder.AddFixture(Task);
+    Folder.AddFixture(Fallback);
+    LaunchOptions options;
+    options.Environment = e.Accepting ? Display : std::vector<std::string>{"DISPLAY"};
+    options.Traced = true;
+    ASSERT_TRUE(StartLauncher(Folder.Path, options, Launcher));
+    ASSERT_TRUE(SignalAtExistenceTest(Launcher, e.Accepting ? "./Demo.exe" : "./Morlix.exe", e.Signal))
+        << "the launcher never tested its program";
+    ExpectEndsWithZeroAndTheModeBack();
+    EXPECT_TRUE(Folder.Runs(Task).empty());
+    EXPECT_TRUE(Folder.Runs(Fallback).empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, SignalBeforeTheStart,
+                         ::testing::Values(EarlySignal{"TerminateAfterTheSwitch", SIGTERM, true},
+                                           EarlySignal{"HangUpAfterTheSwitch", SIGHUP, true},
+                                           EarlySignal{"CtrlCAfterTheSwitch", SIGINT, true},
+                                           EarlySignal{"QuitAfterTheSwitch", SIGQUIT, true},
+                                           EarlySignal{"TerminateBeforeTheFallback", SIGTERM, false},
+                                           EarlySignal{"CtrlCBeforeTheFallback", SIGINT, false}),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+struct Inheritance {
+    const char* Name;
+    std::vector<int> Ignored;
+    std::vector<int> Blocked;
+    const char* TaskIgnores;
+};
+
+void PrintTo(const Inheritance& i, std::ostream* out) { *out << i.Name; }
+
+class SignalsTheTaskStartsWith : public SignalTest, public ::testing::WithParamInterface<Inheritance> {};
+
+// The task starts with nothing blocked, and with the stop signals at their defaults unless the
+// launcher itself was started with them ignored (nohup, a background job).
+TEST_P(SignalsTheTaskStartsWith, NothingBlockedAndOnlyInheritedIgnoresKept) {
+    Folder.AddFixture(Task);
+    LaunchOptions options;
+    options.Environment = Display;
+    options.IgnoredSignals = GetParam().Ignored;
+    options.BlockedSignals = GetParam().Blocked;
+    ASSERT_TRUE(StartLauncher(Folder.Path, options, Launcher));
+    ExpectEndsWithZeroAndTheModeBack();
+    auto runs = Folder.Runs(Task);
+    ASSERT_EQ(runs.size(), 1u);
+    EXPECT_EQ(runs[0].at("blocked"), "-");
+    EXPECT_EQ(runs[0].at("ignored"), GetParam().TaskIgnores);
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, SignalsTheTaskStartsWith,
+                         ::testing::Values(Inheritance{"Defaults", {}, {}, "-"},
+                                           Inheritance{"LauncherUnderNohup", {SIGHUP}, {}, "HUP"},
+                                           Inheritance{"LauncherAsBackgroundJob", {SIGINT, SIGQUIT}, {}, "INT,QUIT"},
+                                           Inheritance{"LauncherWithStopSignalsBlocked",
+                                                       {},
+                                                       {SIGINT, SIGQUIT, SIGTERM, SIGHUP},
+                                                       "-"}),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+}  // namespace

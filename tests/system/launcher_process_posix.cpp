@@ -110,6 +110,16 @@ long LastPidInNamespace() {
 
 }  // namespace
 
+XServer& Depth8Server() {
+    static XServer server = [] {
+        XServer started = StartXServer("8");
+        if (started.Problem.empty())
+            setenv("DISPLAY", started.Display.c_str(), 1);
+        return started;
+    }();
+    return server;
+}
+
 bool StartLauncher(const std::string& folder, const LaunchOptions& options, TestProcess& launcher) {
     pid_t child = fork();
     if (child < 0)

@@ -7,6 +7,11 @@
 #include <vector>
 
 #include "test_process.h"
+#include "x_server_posix.h"
+
+// One X server at depth 8 for the whole test program, started at the first call; DISPLAY names it
+// for the program's own look at the display. The script ends it with the program.
+XServer& Depth8Server();
 
 struct LaunchOptions {
     std::vector<std::string> Environment;  // changes: "NAME=value" sets, a bare "NAME" removes

@@ -26,17 +26,6 @@ std::string SettingsFor(const std::string& project) {
     return "#ProjectName: \"" + project + "\"\n#Version: 1\n#PCTaskName: \"Demo\"\n";
 }
 
-// The depth-8 server for the whole program; the script ends it with the program.
-XServer& Depth8Server() {
-    static XServer server = [] {
-        XServer started = StartXServer("8");
-        if (started.Problem.empty())
-            setenv("DISPLAY", started.Display.c_str(), 1);  // for this program's own look
-        return started;
-    }();
-    return server;
-}
-
 struct Delivery {
     const char* Name;
     int Signal;

@@ -178,7 +178,7 @@ TEST_P(LauncherAsItsOwnProgram, RunsAtMostOneLevelDeep) {
     int processes = -1;
     std::string problem;
     if (!CountProcessesOfRun(Folder.Path, options, 16, processes, problem)) {
-        if (geteuid() == 0 || std::getenv("CI"))
+        if (geteuid() == 0 || RunningInCi())
             FAIL() << problem;
         GTEST_SKIP() << problem;
     }

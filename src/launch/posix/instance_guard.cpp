@@ -22,10 +22,6 @@ const char SharedFolderPrefix[] = "vgalaunch-";
 constexpr int FolderNameCapacity = 32;
 constexpr int GuardFileNameCapacity = 3 * SettingsTextCapacity + 1;
 
-int OpenDirectory(int parent, const char* path) {
-    return openat(parent, path, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-}
-
 // "vgalaunch-<uid>".
 void SharedFolderName(char (&name)[FolderNameCapacity]) {
     char digits[12];
@@ -45,7 +41,7 @@ int OpenPrivateFolder(int parent, const char* name) {
     if (parent < 0)
         return -1;
     mkdirat(parent, name, 0700);
-    int folder = OpenDirectory(parent, name);
+    int folder = openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     struct stat status;
     if (folder >= 0 && fstat(folder, &status) == 0 && S_ISDIR(status.st_mode) && status.st_uid == geteuid() &&
         (status.st_mode & 07777) == 0700)
@@ -56,11 +52,11 @@ int OpenPrivateFolder(int parent, const char* name) {
 }
 
 // The user's guard folder, or -1. XDG_RUNTIME_DIR counts only as an absolute path, as the
-// XDG base directory rules have it.
+// XDG base directory rules have it; it and /tmp are trusted as they are found.
 int OpenGuardFolder() {
     const char* runtime = getenv("XDG_RUNTIME_DIR");
     bool useRuntime = runtime && runtime[0] == '/';
-    int parent = OpenDirectory(AT_FDCWD, useRuntime ? runtime : "/tmp");
+    int parent = open(useRuntime ? runtime : "/tmp", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     char shared[FolderNameCapacity];
     SharedFolderName(shared);
     int folder = OpenPrivateFolder(parent, useRuntime ? RuntimeFolderName : shared);

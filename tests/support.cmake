@@ -1,7 +1,7 @@
 # Shared test support: real processes and test folders, and the fixture program that system tests
 # start as task and fallback programs.
-# The fixture's view of the display, which system tests also use to look at the display themselves.
-# fixtures/<platform>.cmake adds what it links (the X libraries on Linux).
+# The fixture's view of the display, which system tests also use to look at the display themselves;
+# on Linux it links the display tests' probe (display/posix.cmake).
 add_library(vgalaunch_fixture_display STATIC fixtures/fixture_display_${VGALAUNCH_PLATFORM}.cpp)
 target_include_directories(vgalaunch_fixture_display PUBLIC fixtures)
 target_link_libraries(vgalaunch_fixture_display PRIVATE vgalaunch_warnings)
@@ -12,11 +12,9 @@ if(WIN32)
   # A GUI program, as task programs are: nothing makes a console for it.
   set_target_properties(vgalaunch_fixture PROPERTIES WIN32_EXECUTABLE ON)
 endif()
-if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/fixtures/${VGALAUNCH_PLATFORM}.cmake)
-  include(fixtures/${VGALAUNCH_PLATFORM}.cmake)
-endif()
 
-add_library(vgalaunch_test_support STATIC support/fixture_files.cpp support/test_process_${VGALAUNCH_PLATFORM}.cpp)
+add_library(vgalaunch_test_support STATIC support/fixture_files.cpp support/launcher_run.cpp
+  support/test_process_${VGALAUNCH_PLATFORM}.cpp)
 target_include_directories(vgalaunch_test_support PUBLIC support)
 target_link_libraries(vgalaunch_test_support PRIVATE vgalaunch_warnings)
 target_compile_definitions(vgalaunch_test_support PRIVATE

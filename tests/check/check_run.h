@@ -36,5 +36,3 @@ void WriteNonProgram(const TestFolder& folder, const std::string& name);
 // Keeps Settings.ini in `folder` from being opened for reading until ReleaseSettings.
 void MakeSettingsUnreadable(const TestFolder& folder);
 void ReleaseSettings(const TestFolder& folder);
-
-bool CheckRunsInCi();

@@ -53,4 +53,3 @@ void MakeSettingsUnreadable(const TestFolder& folder) {
 
 void ReleaseSettings(const TestFolder& folder) { std::filesystem::remove(folder.At("Settings.ini")); }
 
-bool CheckRunsInCi() { return RunningInCi(); }

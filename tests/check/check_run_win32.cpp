@@ -44,7 +44,4 @@ void ReleaseSettings(const TestFolder&) {
     HeldSettings = INVALID_HANDLE_VALUE;
 }
 
-bool CheckRunsInCi() {
-    const char* ci = std::getenv("CI");
-    return ci && std::string(ci) == "true";
-}
+

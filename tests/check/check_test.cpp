@@ -9,15 +9,14 @@
 
 #include "check_run.h"
 #include "fixture_files.h"
+#include "launcher_run.h"
 #include "json_reader.h"
 #include "test_process.h"
 
 namespace {
 
-const int WaitLimitMs = 60000;
-const char Fallback[] = "Morlix.exe";
-const char Task[] = "Demo.exe";
-const std::string SettingsWithTask = "#ProjectName: \"Check Demo\"\r\n#Version: 2\r\n#PCTaskName: \"Demo\"\r\n";
+const int WaitLimitMs = LauncherEndLimitMs;
+const std::string SettingsWithTask = SettingsFor("Check Demo");
 
 std::vector<std::string> WarningKinds(const JsonValue& report) {
     std::vector<std::string> kinds;
@@ -188,18 +187,18 @@ TEST_F(CheckTest, RefusedDisplayGoesForTheFallbackProgram) {
         const char* Outcome;
     };
     const Case cases[] = {
-        {"fallback present", [](const TestFolder& f) { f.AddFixture(Fallback); }, 3, "startable", "fallback"},
+        {"fallback present", [](const TestFolder& f) { f.AddFixture(FallbackFile); }, 3, "startable", "fallback"},
         {"fallback missing", [](const TestFolder&) {}, 4, "missing", "nothing"},
-        {"fallback is a directory", [](const TestFolder& f) { std::filesystem::create_directory(f.At(Fallback)); }, 4,
+        {"fallback is a directory", [](const TestFolder& f) { std::filesystem::create_directory(f.At(FallbackFile)); }, 4,
          "directory", "nothing"},
-        {"fallback is no program", [](const TestFolder& f) { WriteNonProgram(f, Fallback); }, 4, "not-startable",
+        {"fallback is no program", [](const TestFolder& f) { WriteNonProgram(f, FallbackFile); }, 4, "not-startable",
          "nothing"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
         TestFolder folder;
         folder.Write("Settings.ini", SettingsWithTask);
-        folder.AddFixture(Task);
+        folder.AddFixture(TaskFile);
         c.Make(folder);
         JsonValue report = Json(folder);
         EXPECT_EQ(report["exit_status"].Number, c.Status);
@@ -207,12 +206,12 @@ TEST_F(CheckTest, RefusedDisplayGoesForTheFallbackProgram) {
         EXPECT_FALSE(report["display"]["current"].Text.empty());
         EXPECT_EQ(report["guard"].Text, "free");
         EXPECT_EQ(report["program"]["role"].Text, "fallback");
-        EXPECT_EQ(report["program"]["name"].Text, Fallback);
-        EXPECT_EQ(report["program"]["resolved"].Text.substr(2), Fallback);
+        EXPECT_EQ(report["program"]["name"].Text, FallbackFile);
+        EXPECT_EQ(report["program"]["resolved"].Text.substr(2), FallbackFile);
         EXPECT_EQ(report["program"]["state"].Text, c.State);
         EXPECT_EQ(report["outcome"].Text, c.Outcome);
-        EXPECT_FALSE(folder.Exists(std::string(Fallback) + ".ran"));
-        EXPECT_FALSE(folder.Exists(std::string(Task) + ".ran"));
+        EXPECT_FALSE(folder.Exists(std::string(FallbackFile) + ".ran"));
+        EXPECT_FALSE(folder.Exists(std::string(TaskFile) + ".ran"));
     }
 }
 
@@ -221,24 +220,21 @@ TEST_F(CheckTest, RefusedDisplayGoesForTheFallbackProgram) {
 // folder whose project is "Demo" it finds its own guard free; once the launcher has ended, free.
 TEST_F(CheckTest, FindsTheGuardHeldByARunningLauncher) {
     Folder.Write("Settings.ini", "#ProjectName: Demo\n#V: 1\n#PCTaskName: \"Demo\"\n");
-    Folder.AddFixture(Fallback, "block\n");
+    Folder.AddFixture(FallbackFile, "block\n");
     TestFolder other;
     other.Write("Settings.ini", "#ProjectName: \"Demo\"\n#V: 1\n#PCTaskName: \"Demo\"\n");
-    other.AddFixture(Fallback);
+    other.AddFixture(FallbackFile);
 
     TestProcess launcher;
     ASSERT_TRUE(StartProcess(LauncherPath(), {}, Folder.Path, Environment, launcher));
-    bool started = Folder.WaitForRuns(Fallback, 1, WaitLimitMs);
+    bool started = Folder.WaitForRuns(FallbackFile, 1, WaitLimitMs);
     JsonValue held = started ? Json() : JsonValue{};
     std::string text = started ? Run(Folder).Out : "";
     JsonValue beside = started ? Json(other) : JsonValue{};
-    Folder.Release(Fallback);
-    int status = -1;
-    bool ended = WaitProcess(launcher, WaitLimitMs, status);
-    if (!ended)
-        KillProcess(launcher);
+    Folder.Release(FallbackFile);
+    LauncherResult result = FinishLauncher(launcher);
     ASSERT_TRUE(started) << "the launcher did not start its fallback program";
-    ASSERT_TRUE(ended) << "the launcher did not end";
+    ASSERT_TRUE(result.Ended) << "the launcher did not end";
 
     EXPECT_EQ(held["guard"].Text, "held");
     EXPECT_EQ(held["outcome"].Text, "ends-at-once");
@@ -250,7 +246,7 @@ TEST_F(CheckTest, FindsTheGuardHeldByARunningLauncher) {
     JsonValue after = Json();
     EXPECT_EQ(after["guard"].Text, "free");
     EXPECT_EQ(after["exit_status"].Number, 3);
-    EXPECT_EQ(Folder.Runs(Fallback).size(), 1u) << "only the launcher started the fallback program";
+    EXPECT_EQ(Folder.Runs(FallbackFile).size(), 1u) << "only the launcher started the fallback program";
 }
 
 TEST_F(CheckTest, UsageErrorsHelpAndVersion) {
@@ -293,7 +289,7 @@ protected:
     void SetUp() override {
         std::string problem;
         if (!AcceptingDisplay(Environment, problem)) {
-            if (CheckRunsInCi())
+            if (RunningInCi())
                 FAIL() << problem;
             GTEST_SKIP() << problem;
         }
@@ -318,9 +314,9 @@ TEST_F(CheckAcceptedDisplay, GoesForTheTaskProgram) {
         SCOPED_TRACE(c.Name);
         TestFolder folder;
         folder.Write("Settings.ini", c.Settings);
-        folder.AddFixture(Fallback);
+        folder.AddFixture(FallbackFile);
         if (c.AddTask)
-            folder.AddFixture(Task);
+            folder.AddFixture(TaskFile);
         std::string before = DisplayNow(Environment);
         JsonValue report = Json(folder);
         EXPECT_EQ(DisplayNow(Environment), before);
@@ -328,7 +324,7 @@ TEST_F(CheckAcceptedDisplay, GoesForTheTaskProgram) {
         EXPECT_EQ(report["exit_status"].Number, c.Status);
         EXPECT_EQ(report["program"]["role"].Text, c.Role);
         EXPECT_EQ(report["program"]["state"].Text, c.State);
-        EXPECT_FALSE(folder.Exists(std::string(Task) + ".ran"));
-        EXPECT_FALSE(folder.Exists(std::string(Fallback) + ".ran"));
+        EXPECT_FALSE(folder.Exists(std::string(TaskFile) + ".ran"));
+        EXPECT_FALSE(folder.Exists(std::string(FallbackFile) + ".ran"));
     }
 }

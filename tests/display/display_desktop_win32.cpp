@@ -9,6 +9,7 @@
 
 #include "display_support_win32.h"
 #include "fixture_files.h"
+#include "launcher_run.h"
 #include "launch/platform.h"
 #include "test_process.h"
 
@@ -55,9 +56,6 @@ TEST_F(Desktop, RestoreOfAnUnfilledRecordLeavesTheSwitchedModeAlone) {
 
 // The real launcher with the fixture as task program; the task may end in several ways or
 // change the display itself, and the desktop is back at its recorded mode after the launcher.
-const char Task[] = "Demo.exe";
-const char Fallback[] = "Morlix.exe";
-
 struct TaskCase {
     const char* Name;
     const char* Steps;
@@ -69,21 +67,18 @@ class DesktopLauncher : public Desktop, public ::testing::WithParamInterface<Tas
 
 TEST_P(DesktopLauncher, TaskRunsAt640x480AndTheDesktopModeComesBack) {
     TestFolder folder;
-    folder.Write("Settings.ini", "#ProjectName: \"Desktop Display\"\r\n#Version: 1\r\n#PCTaskName: \"Demo\"\r\n");
-    folder.AddFixture(Task, GetParam().Steps);
-    folder.AddFixture(Fallback);
+    folder.Write("Settings.ini", SettingsFor("Desktop Display"));
+    folder.AddFixture(TaskFile, GetParam().Steps);
+    folder.AddFixture(FallbackFile);
 
-    TestProcess launcher;
-    int status = -99;
-    ASSERT_TRUE(StartProcess(LauncherPath(), {}, folder.Path, {}, launcher));
-    if (!WaitProcess(launcher, 60000, status)) {
-        KillProcess(launcher);
-        folder.Release(Task);
+    LauncherResult result = RunLauncherToEnd(folder.Path);
+    if (!result.Ended) {
+        folder.Release(TaskFile);
         FAIL() << "the launcher did not end";
     }
-    EXPECT_EQ(status, 0);
-    EXPECT_TRUE(folder.Runs(Fallback).empty()) << "the display accepts: no fallback";
-    auto runs = folder.Runs(Task);
+    EXPECT_EQ(result.ExitStatus, 0);
+    EXPECT_TRUE(folder.Runs(FallbackFile).empty()) << "the display accepts: no fallback";
+    auto runs = folder.Runs(TaskFile);
     ASSERT_EQ(runs.size(), 1u);
     EXPECT_TRUE(StartsWith(runs[0].at("mode"), "640x480x")) << runs[0].at("mode");
     if (folder.Exists("Demo.exe.mode")) {
@@ -100,14 +95,12 @@ INSTANTIATE_TEST_SUITE_P(Accepted, DesktopLauncher,
 
 TEST_F(Desktop, MissingTaskProgramLeavesTheDesktopModeAsItWas) {
     TestFolder folder;
-    folder.Write("Settings.ini", "#ProjectName: \"Desktop Missing\"\r\n#Version: 1\r\n#PCTaskName: \"Absent\"\r\n");
-    folder.AddFixture(Fallback);
-    TestProcess launcher;
-    int status = -99;
-    ASSERT_TRUE(StartProcess(LauncherPath(), {}, folder.Path, {}, launcher));
-    ASSERT_TRUE(WaitProcess(launcher, 60000, status));
-    EXPECT_EQ(status, 0);
-    EXPECT_TRUE(folder.Runs(Fallback).empty());
+    folder.Write("Settings.ini", SettingsFor("Desktop Missing", "Absent"));
+    folder.AddFixture(FallbackFile);
+    LauncherResult result = RunLauncherToEnd(folder.Path);
+    ASSERT_TRUE(result.Ended);
+    EXPECT_EQ(result.ExitStatus, 0);
+    EXPECT_TRUE(folder.Runs(FallbackFile).empty());
     EXPECT_EQ(ModeSeenByAnotherProcess(), DesktopMode);
 }
 

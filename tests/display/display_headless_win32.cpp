@@ -11,6 +11,7 @@
 
 #include "display_support_win32.h"
 #include "fixture_files.h"
+#include "launcher_run.h"
 #include "launch/platform.h"
 #include "test_process.h"
 
@@ -121,9 +122,6 @@ TEST_F(Headless, RestoreOfAnUnfilledRecordLeavesTheDisplayAlone) {
 }
 
 // The real launcher with the fixture as task and fallback program.
-const char Task[] = "Demo.exe";
-const char Fallback[] = "Morlix.exe";
-
 struct RefusedCase {
     const char* Name;
     const char* FallbackSteps;
@@ -136,20 +134,15 @@ class HeadlessLauncher : public Headless, public ::testing::WithParamInterface<R
 
 TEST_P(HeadlessLauncher, FallbackRunsAndTheLauncherNeverTouchesTheDisplay) {
     TestFolder folder;
-    folder.Write("Settings.ini", "#ProjectName: \"Headless Display\"\r\n#Version: 1\r\n#PCTaskName: \"Demo\"\r\n");
-    folder.AddFixture(Task);
-    folder.AddFixture(Fallback, GetParam().FallbackSteps);
+    folder.Write("Settings.ini", SettingsFor("Headless Display"));
+    folder.AddFixture(TaskFile);
+    folder.AddFixture(FallbackFile, GetParam().FallbackSteps);
 
-    TestProcess launcher;
-    int status = -99;
-    ASSERT_TRUE(StartProcess(LauncherPath(), {}, folder.Path, {}, launcher));
-    if (!WaitProcess(launcher, 60000, status)) {
-        KillProcess(launcher);
-        FAIL() << "the launcher did not end";
-    }
-    EXPECT_EQ(status, 0);
-    EXPECT_TRUE(folder.Runs(Task).empty()) << "the task program must not run";
-    auto runs = folder.Runs(Fallback);
+    LauncherResult result = RunLauncherToEnd(folder.Path);
+    ASSERT_TRUE(result.Ended) << "the launcher did not end";
+    EXPECT_EQ(result.ExitStatus, 0);
+    EXPECT_TRUE(folder.Runs(TaskFile).empty()) << "the task program must not run";
+    auto runs = folder.Runs(FallbackFile);
     ASSERT_EQ(runs.size(), 1u);
     EXPECT_EQ(runs[0].at("mode"), HeadlessMode) << "the display changed before the fallback ran";
     EXPECT_EQ(ModeSeenHere(), GetParam().ModeAfter);

@@ -10,21 +10,13 @@
 
 #include "display_probe_posix.h"
 #include "fixture_files.h"
+#include "launcher_run.h"
 #include "test_process.h"
 #include "x_server_posix.h"
 
 namespace {
 
-const int WaitLimitMs = 60000;
-const char Task[] = "Demo.exe";
-const char Fallback[] = "Morlix.exe";
-
-// The mode as the fixture records it, e.g. "1024x768@85.00+0+0".
-std::string FixtureView(const DisplayState& state) {
-    char text[64];
-    snprintf(text, sizeof text, "%dx%d@%.2f%+d%+d", state.Width, state.Height, state.Refresh, state.X, state.Y);
-    return text;
-}
+const int WaitLimitMs = LauncherEndLimitMs;
 
 class LauncherOnDisplay : public ::testing::Test {
 protected:
@@ -33,8 +25,8 @@ protected:
 
     void TearDown() override {
         KillProcess(Launcher);
-        Folder.Release(Task);
-        Folder.Release(Fallback);
+        Folder.Release(TaskFile);
+        Folder.Release(FallbackFile);
     }
 
     // A project of the case's own, so that cases and test runs side by side do not exclude one
@@ -42,9 +34,9 @@ protected:
     void Prepare(const std::string& taskSteps, const std::string& fallbackSteps = "") {
         std::string project = "Display " + std::to_string(getpid()) + " " +
                               ::testing::UnitTest::GetInstance()->current_test_info()->name();
-        Folder.Write("Settings.ini", "#ProjectName: \"" + project + "\"\n#Version: 1\n#PCTaskName: \"Demo\"\n");
-        Folder.AddFixture(Task, taskSteps);
-        Folder.AddFixture(Fallback, fallbackSteps);
+        Folder.Write("Settings.ini", SettingsFor(project));
+        Folder.AddFixture(TaskFile, taskSteps);
+        Folder.AddFixture(FallbackFile, fallbackSteps);
     }
 
     TestProcess& Start(const std::vector<std::string>& environment) {
@@ -53,9 +45,9 @@ protected:
     }
 
     void Finish(TestProcess& launcher) {
-        int status = -99;
-        ASSERT_TRUE(WaitProcess(launcher, WaitLimitMs, status)) << "the launcher did not end";
-        EXPECT_EQ(status, 0);
+        LauncherResult result = FinishLauncher(launcher);
+        ASSERT_TRUE(result.Ended) << "the launcher did not end";
+        EXPECT_EQ(result.ExitStatus, 0);
     }
 };
 
@@ -91,16 +83,16 @@ protected:
 
 TEST_P(AcceptingDisplay, TaskSees640x480AndTheRecordedModeComesBack) {
     DisplayState before = ReadDisplayState();
-    ASSERT_EQ(FixtureView(before), "1024x768@85.00+0+0") << "the server's start-up mode";
+    ASSERT_EQ(FixtureModeText(before), "1024x768@85.00+0+0") << "the server's start-up mode";
     Prepare(GetParam().Steps);
     Finish(Start(Environment));
 
-    auto runs = Folder.Runs(Task);
+    auto runs = Folder.Runs(TaskFile);
     ASSERT_EQ(runs.size(), 1u);
     EXPECT_EQ(runs[0].at("mode").rfind("640x480@", 0), 0u) << runs[0].at("mode");
-    EXPECT_TRUE(Folder.Runs(Fallback).empty());
+    EXPECT_TRUE(Folder.Runs(FallbackFile).empty());
     if (GetParam().ChangesMode) {
-        std::string changed = Folder.Read(std::string(Task) + ".mode");
+        std::string changed = Folder.Read(std::string(TaskFile) + ".mode");
         EXPECT_EQ(changed.rfind("changed\t800x600@", 0), 0u) << "the task program did not change the mode: " << changed;
     }
     DisplayState after = ReadDisplayState();
@@ -127,8 +119,8 @@ TEST_F(AcceptingDisplayFromAnUnusualMode, EveryRecordedFieldComesBack) {
     Prepare("");
     Finish(Start(Environment));
 
-    ASSERT_EQ(Folder.Runs(Task).size(), 1u);
-    EXPECT_EQ(Folder.Runs(Task)[0].at("mode").rfind("640x480@", 0), 0u);
+    ASSERT_EQ(Folder.Runs(TaskFile).size(), 1u);
+    EXPECT_EQ(Folder.Runs(TaskFile)[0].at("mode").rfind("640x480@", 0), 0u);
     DisplayState after = ReadDisplayState();
     EXPECT_EQ(after, before) << "before: " << Describe(before) << "\nafter:  " << Describe(after);
 }
@@ -150,10 +142,10 @@ TEST_P(RefusingDisplay, FallbackRunsAndTheModeNeverChanges) {
     Prepare("");
     Finish(Start(Environment));
 
-    auto runs = Folder.Runs(Fallback);
+    auto runs = Folder.Runs(FallbackFile);
     ASSERT_EQ(runs.size(), 1u);
-    EXPECT_EQ(runs[0].at("mode"), FixtureView(before)) << "the mode during the fallback's run";
-    EXPECT_TRUE(Folder.Runs(Task).empty()) << "the task program must not run";
+    EXPECT_EQ(runs[0].at("mode"), FixtureModeText(before)) << "the mode during the fallback's run";
+    EXPECT_TRUE(Folder.Runs(TaskFile).empty()) << "the task program must not run";
     EXPECT_EQ(ReadDisplayState(), before) << Describe(ReadDisplayState());
 }
 
@@ -174,9 +166,9 @@ class NoDisplay : public LauncherOnDisplay {};
 TEST_F(NoDisplay, FallbackRunsWithoutTheXLibrariesLoaded) {
     Prepare("", "block\n");
     TestProcess& launcher = Start({"DISPLAY"});
-    ASSERT_TRUE(Folder.WaitForRuns(Fallback, 1, WaitLimitMs));
+    ASSERT_TRUE(Folder.WaitForRuns(FallbackFile, 1, WaitLimitMs));
     std::string mapped = MappedFiles(launcher.Handle);
-    Folder.Release(Fallback);
+    Folder.Release(FallbackFile);
     Finish(launcher);
 
     ASSERT_NE(mapped.find("libc.so"), std::string::npos) << "the launcher's map could not be read";
@@ -186,8 +178,8 @@ TEST_F(NoDisplay, FallbackRunsWithoutTheXLibrariesLoaded) {
     if (mapped.find("libasan") == std::string::npos && mapped.find("libubsan") == std::string::npos) {
         EXPECT_EQ(mapped.find("libstdc++"), std::string::npos) << "libstdc++ is loaded";
     }
-    EXPECT_EQ(Folder.Runs(Fallback)[0].at("mode"), "none");
-    EXPECT_TRUE(Folder.Runs(Task).empty());
+    EXPECT_EQ(Folder.Runs(FallbackFile)[0].at("mode"), "none");
+    EXPECT_TRUE(Folder.Runs(TaskFile).empty());
 }
 
 }  // namespace

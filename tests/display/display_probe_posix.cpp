@@ -183,3 +183,9 @@ bool ClearPrimaryOutput() {
     XSync(connection.Dpy, False);
     return XRRGetOutputPrimary(connection.Dpy, connection.Root) == None;
 }
+
+std::string FixtureModeText(const DisplayState& state) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%dx%d@%.2f%+d%+d", state.Width, state.Height, state.Refresh, state.X, state.Y);
+    return text;
+}

@@ -22,6 +22,9 @@ struct DisplayState {
     bool operator!=(const DisplayState& other) const { return !(*this == other); }
 };
 
+// The mode as the fixture program records it, e.g. "1024x768@85.00+0+0".
+std::string FixtureModeText(const DisplayState& state);
+
 // The state of the display named by DISPLAY now.
 DisplayState ReadDisplayState();
 // E.g. "DUMMY0 1024x768@85.00 (mode 0x67) +0+0 rot 1 outputs 1, screen 1024x768 px 270x203 mm".

@@ -10,7 +10,7 @@ target_link_libraries(vgalaunch_fixture_display PRIVATE vgalaunch_display_probe)
 add_library(vgalaunch_x_server STATIC display/x_server_posix.cpp)
 target_include_directories(vgalaunch_x_server PUBLIC display)
 target_compile_definitions(vgalaunch_x_server PRIVATE VGALAUNCH_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
-target_link_libraries(vgalaunch_x_server PRIVATE vgalaunch_warnings)
+target_link_libraries(vgalaunch_x_server PUBLIC vgalaunch_test_support PRIVATE vgalaunch_warnings)
 
 # The provider's three operations, called directly.
 add_executable(display_provider_test display/display_provider_posix.cpp)

@@ -10,11 +10,6 @@ std::string Script() { return std::string(VGALAUNCH_SOURCE_DIR) + "/scripts/xorg
 
 }  // namespace
 
-bool RunningInCi() {
-    const char* ci = getenv("CI");
-    return ci && std::string(ci) == "true";
-}
-
 XServer StartXServer(const std::string& arguments) {
     XServer server;
     std::string command = Script() + " start " + arguments + " --owner " + std::to_string(getpid()) + " 2>&1";

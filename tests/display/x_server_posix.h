@@ -3,6 +3,8 @@
 
 #include <string>
 
+#include "launcher_run.h"  // RunningInCi
+
 struct XServer {
     std::string Display;  // e.g. ":3"
     std::string State;    // what the script needs to stop it
@@ -23,5 +25,3 @@ void StopXServer(XServer& server);
             GTEST_SKIP() << (server).Problem;                                       \
         }                                                                           \
     } while (0)
-
-bool RunningInCi();

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "fixture_files.h"
+#include "guard_probe.h"
 #include "launch/platform.h"
 #include "test_process.h"
 
@@ -56,14 +57,6 @@ struct Holder {
     ~Holder() { KillProcess(Process); }
 };
 
-// Takes and at once frees the guard in this process; returns what the take said.
-GuardState Probe(const std::string& name) {
-    InstanceGuard guard;
-    GuardState state = CreateInstanceGuard(name.c_str(), guard);
-    CloseInstanceGuard(guard);
-    return state;
-}
-
 // Test programs run side by side under ctest: a name of their own keeps them apart.
 std::string UniqueName(const char* base) {
     return std::string(base) + " " + std::to_string(std::chrono::steady_clock::now().time_since_epoch().count());
@@ -73,9 +66,9 @@ TEST(Guard, SecondHolderOfTheSameNameIsToldItWasTaken) {
     std::string name = UniqueName("Demo Project");
     Holder holder;
     ASSERT_TRUE(holder.Start(name));
-    EXPECT_EQ(Probe(name), GuardState::Taken);
+    EXPECT_EQ(ProbeGuard(name), GuardState::Taken);
     holder.Finish();
-    EXPECT_EQ(Probe(name), GuardState::Owned) << "the name is free once its holder has ended";
+    EXPECT_EQ(ProbeGuard(name), GuardState::Owned) << "the name is free once its holder has ended";
 }
 
 TEST(Guard, NamesAreComparedExactly) {
@@ -83,10 +76,10 @@ TEST(Guard, NamesAreComparedExactly) {
     Holder holder;
     ASSERT_TRUE(holder.Start(name));
     for (const std::string& other : {name + " ", "x" + name, name.substr(0, name.size() - 1)})
-        EXPECT_EQ(Probe(other), GuardState::Owned) << "'" << other << "'";
+        EXPECT_EQ(ProbeGuard(other), GuardState::Owned) << "'" << other << "'";
     std::string upper = name;
     upper[0] = 'd';
-    EXPECT_EQ(Probe(upper), GuardState::Owned) << "case counts";
+    EXPECT_EQ(ProbeGuard(upper), GuardState::Owned) << "case counts";
     holder.Finish();
 }
 
@@ -94,9 +87,9 @@ TEST(Guard, NameStaysTakenAfterReleaseUntilTheHolderEnds) {
     std::string name = UniqueName("Released");
     Holder holder;
     ASSERT_TRUE(holder.Start(name, true));
-    EXPECT_EQ(Probe(name), GuardState::Taken);
+    EXPECT_EQ(ProbeGuard(name), GuardState::Taken);
     holder.Finish();
-    EXPECT_EQ(Probe(name), GuardState::Owned);
+    EXPECT_EQ(ProbeGuard(name), GuardState::Owned);
 }
 
 TEST(Guard, NameIsFreeAgainAfterItsHolderIsKilled) {
@@ -104,16 +97,16 @@ TEST(Guard, NameIsFreeAgainAfterItsHolderIsKilled) {
     Holder holder;
     ASSERT_TRUE(holder.Start(name));
     KillProcess(holder.Process);
-    EXPECT_EQ(Probe(name), GuardState::Owned);
+    EXPECT_EQ(ProbeGuard(name), GuardState::Owned);
 }
 
 TEST(Guard, TakingTheSameNameTwiceInOneProcessSaysTaken) {
     std::string name = UniqueName("Twice");
     InstanceGuard first;
     ASSERT_EQ(CreateInstanceGuard(name.c_str(), first), GuardState::Owned);
-    EXPECT_EQ(Probe(name), GuardState::Taken);
+    EXPECT_EQ(ProbeGuard(name), GuardState::Taken);
     CloseInstanceGuard(first);
-    EXPECT_EQ(Probe(name), GuardState::Owned) << "closing frees the name at once";
+    EXPECT_EQ(ProbeGuard(name), GuardState::Owned) << "closing frees the name at once";
 }
 
 }  // namespace

@@ -20,26 +20,14 @@
 #include <vector>
 
 #include "fixture_files.h"
+#include "guard_probe.h"
 #include "launch/platform.h"
+#include "launcher_run.h"
 #include "test_process.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-const int WaitLimitMs = 60000;
-
-GuardState Probe(const std::string& name) {
-    InstanceGuard guard;
-    GuardState state = CreateInstanceGuard(name.c_str(), guard);
-    CloseInstanceGuard(guard);
-    return state;
-}
-
-bool RunningInCi() {
-    const char* ci = getenv("CI");
-    return ci && std::string(ci) == "true";
-}
 
 #define REQUIRE_ROOT()                                                     \
     do {                                                                   \
@@ -197,7 +185,7 @@ TEST_P(GuardAgainstOtherUsers, UsersLauncherStillRunsAndItsLaunchersStillExclude
     const Squat& squat = GetParam();
     std::string name = "Squatted Name";
     if (squat.UserWentFirst) {
-        ASSERT_EQ(RunAs(UserUid(), UserEnvironment, [&] { return StateCode(Probe(name)); }),
+        ASSERT_EQ(RunAs(UserUid(), UserEnvironment, [&] { return StateCode(ProbeGuard(name)); }),
                   StateCode(GuardState::Owned));
     }
     Holder other;
@@ -209,7 +197,7 @@ TEST_P(GuardAgainstOtherUsers, UsersLauncherStillRunsAndItsLaunchersStillExclude
     Holder first;
     ASSERT_TRUE(first.Start(UserUid(), UserEnvironment, [&] { return TakeAndHold(name); }));
     EXPECT_EQ(first.Result, StateCode(squat.Expected)) << "0 owned, 1 taken, 2 not created";
-    int second = RunAs(UserUid(), UserEnvironment, [&] { return StateCode(Probe(name)); });
+    int second = RunAs(UserUid(), UserEnvironment, [&] { return StateCode(ProbeGuard(name)); });
     if (squat.Expected == GuardState::Owned)
         EXPECT_EQ(second, StateCode(GuardState::Taken)) << "the user's second launcher must be excluded";
     else
@@ -229,7 +217,7 @@ TEST(GuardUser, FolderOfTheUserWithAnOpenModeIsNotUsed) {
     int state = RunAs(UserUid(), {}, [&] {
         mkdir(folder.c_str(), 0700);
         chmod(folder.c_str(), 0755);
-        return StateCode(Probe("Open Mode"));
+        return StateCode(ProbeGuard("Open Mode"));
     });
     EXPECT_EQ(state, StateCode(GuardState::NotCreated));
     fs::remove_all(folder);
@@ -266,12 +254,12 @@ TEST(GuardUser, NothingOfARunningProjectsNameIsVisibleToAnotherUser) {
     REQUIRE_ROOT();
     std::string mark = "Zq" + std::to_string(getpid()) + "Hidden";
     TestFolder folder;
-    folder.Write("Settings.ini", "#ProjectName: \"" + mark + " Project\"\n#Version: 1\n#PCTaskName: \"Demo\"\n");
-    folder.AddFixture("Morlix.exe", "block\n");
+    folder.Write("Settings.ini", SettingsFor(mark + " Project"));
+    folder.AddFixture(FallbackFile, "block\n");
     TestProcess launcher;
     ASSERT_TRUE(StartProcess(LauncherPath(), {}, folder.Path, {"DISPLAY"}, launcher));
-    ASSERT_TRUE(folder.WaitForRuns("Morlix.exe", 1, WaitLimitMs));
-    ASSERT_EQ(Probe(mark + " Project"), GuardState::Taken) << "the launcher holds its guard";
+    ASSERT_TRUE(folder.WaitForRuns(FallbackFile, 1, LauncherEndLimitMs));
+    ASSERT_EQ(ProbeGuard(mark + " Project"), GuardState::Taken) << "the launcher holds its guard";
 
     int found = RunAs(OtherUid(), {}, [&] {
         std::string seen;
@@ -284,9 +272,9 @@ TEST(GuardUser, NothingOfARunningProjectsNameIsVisibleToAnotherUser) {
         return seen.find(mark) != std::string::npos ? 1 : 0;
     });
     EXPECT_EQ(found, 0) << "another user can read the project's name";
-    folder.Release("Morlix.exe");
+    folder.Release(FallbackFile);
     int status = -99;
-    EXPECT_TRUE(WaitProcess(launcher, WaitLimitMs, status));
+    EXPECT_TRUE(WaitProcess(launcher, LauncherEndLimitMs, status));
 }
 
 TEST(GuardUser, GuardFileLiesInTheRuntimeDirsPrivateFolder) {
@@ -300,7 +288,7 @@ TEST(GuardUser, GuardFileLiesInTheRuntimeDirsPrivateFolder) {
     EXPECT_EQ(status.st_mode & 07777, 0700u);
     EXPECT_TRUE(runtime.Exists("vgalaunch/In%20Runtime%2FDir"));
     CloseInstanceGuard(guard);
-    EXPECT_EQ(Probe("In Runtime/Dir"), GuardState::Owned) << "closing frees the name at once";
+    EXPECT_EQ(ProbeGuard("In Runtime/Dir"), GuardState::Owned) << "closing frees the name at once";
     unsetenv("XDG_RUNTIME_DIR");
 }
 
@@ -312,8 +300,8 @@ TEST(GuardUser, NamesThatLookAlikeOnDiskStayApart) {
     for (const auto& pair : pairs) {
         InstanceGuard held;
         ASSERT_EQ(CreateInstanceGuard(pair.first.c_str(), held), GuardState::Owned) << pair.first;
-        EXPECT_EQ(Probe(pair.second), GuardState::Owned) << "'" << pair.first << "' and '" << pair.second << "'";
-        EXPECT_EQ(Probe(pair.first), GuardState::Taken) << pair.first;
+        EXPECT_EQ(ProbeGuard(pair.second), GuardState::Owned) << "'" << pair.first << "' and '" << pair.second << "'";
+        EXPECT_EQ(ProbeGuard(pair.first), GuardState::Taken) << pair.first;
         CloseInstanceGuard(held);
     }
 }
@@ -325,7 +313,7 @@ TEST(GuardUser, EveryByteCanNameAGuard) {
             name += static_cast<char>(byte);
         InstanceGuard held;
         ASSERT_EQ(CreateInstanceGuard(name.c_str(), held), GuardState::Owned) << "bytes from " << first;
-        EXPECT_EQ(Probe(name), GuardState::Taken) << "bytes from " << first;
+        EXPECT_EQ(ProbeGuard(name), GuardState::Taken) << "bytes from " << first;
         CloseInstanceGuard(held);
     }
 }
@@ -333,7 +321,7 @@ TEST(GuardUser, EveryByteCanNameAGuard) {
 TEST(GuardUser, EmptyNameTakesNoGuard) {
     InstanceGuard first;
     EXPECT_EQ(CreateInstanceGuard("", first), GuardState::NotCreated);
-    EXPECT_EQ(Probe(""), GuardState::NotCreated) << "an empty name excludes nothing";
+    EXPECT_EQ(ProbeGuard(""), GuardState::NotCreated) << "an empty name excludes nothing";
 }
 
 TEST(GuardUser, GuardDescriptorIsClosedOnExec) {

@@ -17,19 +17,15 @@
 #include <vector>
 
 #include "fixture_files.h"
+#include "launcher_run.h"
 #include "test_process.h"
 
 namespace {
 
-const int WaitLimitMs = 60000;
+const int WaitLimitMs = LauncherEndLimitMs;
 const int CrowdSize = 32;
-const char Fallback[] = "Morlix.exe";
 // No display reachable: every launcher takes the refused path and starts the fallback program.
 const std::vector<std::string> NoDisplay = {"DISPLAY"};
-
-std::string SettingsFor(const std::string& project) {
-    return "#ProjectName: \"" + project + "\"\r\n#Version: 2\r\n#PCTaskName: \"Demo\"\r\n";
-}
 
 // The gate role: forks one launcher per folder, each held until all are forked, then lets them
 // all exec at once. Appends each launcher's exit status to `report` as it ends; exits 0 when all
@@ -105,7 +101,7 @@ bool Ended(pid_t pid) {
 // belongs to no one the test waits for, and must not outlive its folder: once the folder is
 // removed it could no longer see its release.
 bool WaitForProgramsToEnd(const TestFolder& folder) {
-    for (const FixtureRecord& run : folder.Runs(Fallback)) {
+    for (const FixtureRecord& run : folder.Runs(FallbackFile)) {
         pid_t pid = static_cast<pid_t>(std::stol(run.at("pid")));
         for (int waited = 0; !Ended(pid); waited += 10) {
             if (waited >= WaitLimitMs)
@@ -124,7 +120,7 @@ struct StopBlockedPrograms {
         if (!::testing::Test::HasFailure())
             return;
         for (const TestFolder* folder : Folders) {
-            for (const FixtureRecord& run : folder->Runs(Fallback))
+            for (const FixtureRecord& run : folder->Runs(FallbackFile))
                 kill(static_cast<pid_t>(std::stol(run.at("pid"))), SIGKILL);
         }
     }
@@ -151,22 +147,22 @@ struct Gate {
 TEST(Crowd, LaunchersForOneProjectStartedAtOnceRunExactlyOneProgram) {
     TestFolder folder;
     folder.Write("Settings.ini", SettingsFor("Crowded Project"));
-    folder.AddFixture(Fallback, "block\n");
+    folder.AddFixture(FallbackFile, "block\n");
     Gate gate;
     StopBlockedPrograms stop{{&folder}};
     ASSERT_TRUE(gate.Open(std::vector<std::string>(CrowdSize, folder.Path)));
 
-    ASSERT_TRUE(folder.WaitForRuns(Fallback, 1, WaitLimitMs));
+    ASSERT_TRUE(folder.WaitForRuns(FallbackFile, 1, WaitLimitMs));
     // All but the one that holds the guard end at once, having started nothing.
     ASSERT_TRUE(WaitForReports(gate.Control, CrowdSize - 1));
-    EXPECT_EQ(folder.Runs(Fallback).size(), 1u);
+    EXPECT_EQ(folder.Runs(FallbackFile).size(), 1u);
     for (const std::string& status : Reported(gate.Control))
         EXPECT_EQ(status, "0");
 
-    folder.Release(Fallback);
+    folder.Release(FallbackFile);
     EXPECT_EQ(gate.Finish(), 0);
     EXPECT_EQ(Reported(gate.Control).size(), static_cast<size_t>(CrowdSize));
-    EXPECT_EQ(folder.Runs(Fallback).size(), 1u);
+    EXPECT_EQ(folder.Runs(FallbackFile).size(), 1u);
 }
 
 TEST(Crowd, LaunchersForDifferentProjectsStartedAtOnceAllRunSideBySide) {
@@ -175,7 +171,7 @@ TEST(Crowd, LaunchersForDifferentProjectsStartedAtOnceAllRunSideBySide) {
     for (int i = 0; i < CrowdSize; ++i) {
         folders.push_back(std::make_unique<TestFolder>());
         folders.back()->Write("Settings.ini", SettingsFor("Project " + std::to_string(i)));
-        folders.back()->AddFixture(Fallback, "block\n");
+        folders.back()->AddFixture(FallbackFile, "block\n");
         paths.push_back(folders.back()->Path);
     }
     Gate gate;
@@ -186,38 +182,38 @@ TEST(Crowd, LaunchersForDifferentProjectsStartedAtOnceAllRunSideBySide) {
 
     // Every program blocks until released, so all of them run at the same time.
     for (int i = 0; i < CrowdSize; ++i)
-        EXPECT_TRUE(folders[i]->WaitForRuns(Fallback, 1, WaitLimitMs)) << "project " << i << " did not run";
+        EXPECT_TRUE(folders[i]->WaitForRuns(FallbackFile, 1, WaitLimitMs)) << "project " << i << " did not run";
     EXPECT_TRUE(Reported(gate.Control).empty()) << "a launcher ended before its program";
     for (auto& folder : folders)
-        folder->Release(Fallback);
+        folder->Release(FallbackFile);
     EXPECT_EQ(gate.Finish(), 0);
     for (int i = 0; i < CrowdSize; ++i)
-        EXPECT_EQ(folders[i]->Runs(Fallback).size(), 1u) << "project " << i;
+        EXPECT_EQ(folders[i]->Runs(FallbackFile).size(), 1u) << "project " << i;
 }
 
 TEST(Killed, LauncherKilledWhileItsProgramRunsLeavesTheGuardFreeEveryTime) {
     const size_t rounds = 12;
     TestFolder folder;
     folder.Write("Settings.ini", SettingsFor("Killed Again"));
-    folder.AddFixture(Fallback, "block\n");
+    folder.AddFixture(FallbackFile, "block\n");
     StopBlockedPrograms stop{{&folder}};
     for (size_t round = 0; round < rounds; ++round) {
         TestProcess launcher;
         ASSERT_TRUE(StartProcess(LauncherPath(), {}, folder.Path, NoDisplay, launcher));
         // Earlier programs still run, blocked; a new one starts only if the guard is free.
-        bool ran = folder.WaitForRuns(Fallback, round + 1, WaitLimitMs);
+        bool ran = folder.WaitForRuns(FallbackFile, round + 1, WaitLimitMs);
         KillProcess(launcher);
         ASSERT_TRUE(ran) << "the guard was held after " << round << " kills";
     }
 
     // Released, the blocked programs end; a launcher that runs to its end still gets the guard.
-    folder.Release(Fallback);
+    folder.Release(FallbackFile);
     TestProcess last;
     ASSERT_TRUE(StartProcess(LauncherPath(), {}, folder.Path, NoDisplay, last));
     int status = -99;
     ASSERT_TRUE(WaitProcess(last, WaitLimitMs, status));
     EXPECT_EQ(status, 0);
-    EXPECT_EQ(folder.Runs(Fallback).size(), rounds + 1);
+    EXPECT_EQ(folder.Runs(FallbackFile).size(), rounds + 1);
     EXPECT_TRUE(WaitForProgramsToEnd(folder)) << "a released program still runs";
 }
 

@@ -18,16 +18,14 @@
 #include "fixture_display.h"
 #include "fixture_files.h"
 #include "launcher_process_posix.h"
+#include "launcher_run.h"
 #include "test_process.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-const int WaitLimitMs = 60000;
-const char Task[] = "Demo.exe";
-const char Fallback[] = "Morlix.exe";
-const char SettingsText[] = "#ProjectName: \"Limits\"\n#Version: 1\n#PCTaskName: \"Demo\"\n";
+const std::string SettingsText = SettingsFor("Limits");
 // No project name, so no guard: only the launcher's own rule stops a chain of itself.
 const char UnguardedSettings[] = "#ProjectName: #Version: 1\n#PCTaskName: \"Demo\"\n";
 
@@ -46,13 +44,13 @@ protected:
     }
     void TearDown() override {
         KillProcess(Launcher);
-        Folder.Release(Task);
-        Folder.Release(Fallback);
+        Folder.Release(TaskFile);
+        Folder.Release(FallbackFile);
     }
     int Finish() {
-        int status = -99;
-        EXPECT_TRUE(WaitProcess(Launcher, WaitLimitMs, status)) << "the launcher did not end";
-        return status;
+        LauncherResult result = FinishLauncher(Launcher);
+        EXPECT_TRUE(result.Ended) << "the launcher did not end";
+        return result.ExitStatus;
     }
 };
 
@@ -68,7 +66,7 @@ struct FifoWriter {
         Pid = fork();
         if (Pid == 0) {
             int fifo = open(path.c_str(), O_RDWR);
-            bool written = fifo >= 0 && write(fifo, SettingsText, sizeof(SettingsText) - 1) > 0;
+            bool written = fifo >= 0 && write(fifo, SettingsText.data(), SettingsText.size()) > 0;
             char byte = written ? 'w' : 'f';
             if (write(ready[1], &byte, 1) != 1)
                 _exit(1);
@@ -113,8 +111,8 @@ class SettingsThatAreNoFile : public LimitTest, public ::testing::WithParamInter
 // a FIFO handed it what its writer put in.
 TEST_P(SettingsThatAreNoFile, LauncherEndsAtOnceWithEmptySettings) {
     UseDisplay();
-    Folder.AddFixture(Task);
-    Folder.AddFixture(Fallback);
+    Folder.AddFixture(TaskFile);
+    Folder.AddFixture(FallbackFile);
     FifoWriter writer;
     int socket = -1;
     ASSERT_TRUE(GetParam().Make(Folder, writer, socket));
@@ -122,8 +120,8 @@ TEST_P(SettingsThatAreNoFile, LauncherEndsAtOnceWithEmptySettings) {
     options.Environment = Display;
     ASSERT_TRUE(StartLauncher(Folder.Path, options, Launcher));
     EXPECT_EQ(Finish(), 0);
-    EXPECT_TRUE(Folder.Runs(Task).empty()) << "settings were read from it";
-    EXPECT_TRUE(Folder.Runs(Fallback).empty());
+    EXPECT_TRUE(Folder.Runs(TaskFile).empty()) << "settings were read from it";
+    EXPECT_TRUE(Folder.Runs(FallbackFile).empty());
     EXPECT_EQ(CurrentDisplayMode(), ModeBefore);
     if (socket >= 0)
         close(socket);
@@ -164,7 +162,7 @@ TEST_P(LauncherAsItsOwnProgram, RunsAtMostOneLevelDeep) {
     if (HasFatalFailure() || IsSkipped())
         return;
     Folder.Write("Settings.ini", UnguardedSettings);
-    std::string program = Folder.At(c.Accepting ? Task : Fallback);
+    std::string program = Folder.At(c.Accepting ? TaskFile : FallbackFile);
     if (c.Copy)
         fs::copy_file(LauncherPath(), program);
     else
@@ -209,14 +207,14 @@ TEST_P(SmallStack, LauncherRunsItsProgramOnA64KiBStack) {
     for (int i = 0; i < 4000; ++i)
         filler += "#Other: \"some value " + std::to_string(i) + "\"\n";
     Folder.Write("Settings.ini", filler + SettingsText);
-    Folder.AddFixture(Task);
-    Folder.AddFixture(Fallback);
+    Folder.AddFixture(TaskFile);
+    Folder.AddFixture(FallbackFile);
     LaunchOptions options;
     options.Environment = accepting ? Display : std::vector<std::string>{"DISPLAY"};
     options.StackLimitBytes = 64 * 1024;
     ASSERT_TRUE(StartLauncher(Folder.Path, options, Launcher));
     EXPECT_EQ(Finish(), 0);
-    const char* program = accepting ? Task : Fallback;
+    const char* program = accepting ? TaskFile : FallbackFile;
     auto runs = Folder.Runs(program);
     ASSERT_EQ(runs.size(), 1u) << program;
     if (accepting) {

@@ -8,21 +8,22 @@
 #include <string>
 
 #include "fixture_files.h"
+#include "launcher_run.h"
 #include "test_process.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-const DWORD WaitLimitMs = 60000;
-const char Fallback[] = "Morlix.exe";
 // No project name, so no guard: only the launcher's own rule stops a chain of itself.
 const char UnguardedSettings[] = "#ProjectName: #Version: 1\r\n#PCTaskName: \"Demo\"\r\n";
 
 // Runs `program` in `folder` to its end inside a job, and counts the processes that ran in it to
-// their end: the program and every program it started, and theirs. A chain of more than `limit`
-// is ended.
-bool CountProcessesOfRun(const std::string& program, const std::string& folder, size_t limit, size_t& processes) {
+// their end: the program and every program it started, and theirs. Wine's own helper for a GUI
+// program's desktop, which joins the job and lives on, does not count. A chain of more than
+// `limit` is ended there, and counts as all it had started. `seen` lists the job's processes.
+bool CountProcessesOfRun(const std::string& program, const std::string& folder, size_t limit, size_t& processes,
+                         std::string& seen) {
     HANDLE job = CreateJobObjectA(nullptr, nullptr);
     HANDLE port = CreateIoCompletionPort(INVALID_HANDLE_VALUE, nullptr, 0, 1);
     JOBOBJECT_ASSOCIATE_COMPLETION_PORT association = {job, port};
@@ -38,29 +39,25 @@ bool CountProcessesOfRun(const std::string& program, const std::string& folder, 
         return false;
     bool assigned = AssignProcessToJobObject(job, process.hProcess);
     ResumeThread(process.hThread);
-    // Wine starts a helper of its own for a GUI program's desktop, which joins the job and lives
-    // on: only the processes that have ended by the end of the run count.
     std::set<ULONG_PTR> started, exited;
-    DWORD deadline = GetTickCount() + WaitLimitMs;
+    DWORD deadline = GetTickCount() + LauncherEndLimitMs;
+    // The first program ends last of the chain: its exit message comes after all the others.
     bool ended = false;
-    while (assigned) {
+    while (assigned && !ended && GetTickCount() < deadline) {
         DWORD message = 0;
         ULONG_PTR key = 0;
         LPOVERLAPPED detail = nullptr;
-        // Once the first program has ended, the messages of every process it started are in.
-        DWORD wait = ended ? 0 : 50;
-        if (GetQueuedCompletionStatus(port, &message, &key, &detail, wait)) {
-            if (message == JOB_OBJECT_MSG_NEW_PROCESS)
-                started.insert(reinterpret_cast<ULONG_PTR>(detail));
-            if (message == JOB_OBJECT_MSG_EXIT_PROCESS || message == JOB_OBJECT_MSG_ABNORMAL_EXIT_PROCESS)
-                exited.insert(reinterpret_cast<ULONG_PTR>(detail));
-            if (started.size() > limit)
-                TerminateJobObject(job, 1);
+        if (!GetQueuedCompletionStatus(port, &message, &key, &detail, 100))
             continue;
+        ULONG_PTR id = reinterpret_cast<ULONG_PTR>(detail);
+        if (message == JOB_OBJECT_MSG_NEW_PROCESS)
+            started.insert(id);
+        if (message == JOB_OBJECT_MSG_EXIT_PROCESS || message == JOB_OBJECT_MSG_ABNORMAL_EXIT_PROCESS) {
+            exited.insert(id);
+            ended = id == process.dwProcessId;
         }
-        if (ended || GetTickCount() > deadline)
+        if (started.size() > limit)
             break;
-        ended = WaitForSingleObject(process.hProcess, 0) == WAIT_OBJECT_0;
     }
     TerminateJobObject(job, 1);
     CloseHandle(process.hThread);
@@ -68,9 +65,13 @@ bool CountProcessesOfRun(const std::string& program, const std::string& folder, 
     CloseHandle(port);
     CloseHandle(job);
     processes = 0;
-    for (ULONG_PTR id : exited)
-        processes += started.count(id);
-    return assigned && ended;
+    for (ULONG_PTR id : started) {
+        processes += exited.count(id);
+        seen += "process " + std::to_string(id) + (exited.count(id) ? " ended\n" : " still running\n");
+    }
+    if (started.size() > limit)
+        processes = started.size();
+    return ended || started.size() > limit;
 }
 
 struct OwnProgram {
@@ -90,15 +91,17 @@ TEST_P(LauncherAsItsOwnProgram, RunsAtMostOneLevelDeep) {
     folder.Write("Settings.ini", UnguardedSettings);
     // The launcher in the test folder too, so that a hard link to it is on the same volume.
     fs::copy_file(LauncherPath(), folder.At("vgalaunch.exe"));
-    std::string fallback = folder.At(Fallback);
+    std::string fallback = folder.At(FallbackFile);
     if (c.Copy)
         fs::copy_file(LauncherPath(), fallback);
     else
         ASSERT_TRUE(CreateHardLinkA(fallback.c_str(), folder.At("vgalaunch.exe").c_str(), nullptr));
     size_t processes = 0;
-    ASSERT_TRUE(CountProcessesOfRun(c.RunTheCopy ? fallback : folder.At("vgalaunch.exe"), folder.Path, 16, processes))
-        << "the launcher did not end";
-    EXPECT_EQ(processes, c.Processes);
+    std::string seen;
+    ASSERT_TRUE(
+        CountProcessesOfRun(c.RunTheCopy ? fallback : folder.At("vgalaunch.exe"), folder.Path, 16, processes, seen))
+        << "the launcher did not end:\n" << seen;
+    EXPECT_EQ(processes, c.Processes) << seen;
 }
 
 INSTANTIATE_TEST_SUITE_P(Limits, LauncherAsItsOwnProgram,
@@ -117,18 +120,15 @@ TEST(Limits, SettingsThatIsALinkToADeviceGivesEmptyValuesAtOnce) {
     EXPECT_EQ(GetFileType(settings), static_cast<DWORD>(FILE_TYPE_CHAR)) << "Wine sees a device";
     CloseHandle(settings);
     std::error_code ignored;
-    fs::remove(folder + "\\Morlix.exe.ran", ignored);
-    fs::copy_file(FixturePath(), folder + "\\Morlix.exe", fs::copy_options::overwrite_existing);
-    TestProcess launcher;
-    ASSERT_TRUE(StartProcess(LauncherPath(), {}, folder, {}, launcher));
-    int status = -99;
-    bool ended = WaitProcess(launcher, WaitLimitMs, status);
-    KillProcess(launcher);
-    EXPECT_TRUE(ended) << "the launcher kept reading";
-    EXPECT_EQ(status, 0);
-    EXPECT_TRUE(fs::exists(folder + "\\Morlix.exe.ran")) << "the fallback did not run";
-    fs::remove(folder + "\\Morlix.exe.ran", ignored);
-    fs::remove(folder + "\\Morlix.exe", ignored);
+    std::string fallback = folder + "\\" + FallbackFile;
+    fs::remove(fallback + ".ran", ignored);
+    fs::copy_file(FixturePath(), fallback, fs::copy_options::overwrite_existing);
+    LauncherResult result = RunLauncherToEnd(folder);
+    EXPECT_TRUE(result.Ended) << "the launcher kept reading";
+    EXPECT_EQ(result.ExitStatus, 0);
+    EXPECT_TRUE(fs::exists(fallback + ".ran")) << "the fallback did not run";
+    fs::remove(fallback + ".ran", ignored);
+    fs::remove(fallback, ignored);
 }
 
 }  // namespace

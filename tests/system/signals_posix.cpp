@@ -13,18 +13,11 @@
 #include "fixture_display.h"
 #include "fixture_files.h"
 #include "launcher_process_posix.h"
+#include "launcher_run.h"
 #include "test_process.h"
 #include "x_server_posix.h"
 
 namespace {
-
-const int WaitLimitMs = 60000;
-const char Task[] = "Demo.exe";
-const char Fallback[] = "Morlix.exe";
-
-std::string SettingsFor(const std::string& project) {
-    return "#ProjectName: \"" + project + "\"\n#Version: 1\n#PCTaskName: \"Demo\"\n";
-}
 
 struct Delivery {
     const char* Name;
@@ -78,8 +71,8 @@ protected:
     }
     void TearDown() override {
         KillProcess(Launcher);
-        Folder.Release(Task);
-        Folder.Release(Fallback);
+        Folder.Release(TaskFile);
+        Folder.Release(FallbackFile);
     }
 
     void Send(const Delivery& d) {
@@ -91,9 +84,9 @@ protected:
         return !WaitProcess(Launcher, 0, status);
     }
     void ExpectEndsWithZeroAndTheModeBack() {
-        int status = -99;
-        ASSERT_TRUE(WaitProcess(Launcher, WaitLimitMs, status)) << "the launcher did not end";
-        EXPECT_EQ(status, 0);
+        LauncherResult result = FinishLauncher(Launcher);
+        ASSERT_TRUE(result.Ended) << "the launcher did not end";
+        EXPECT_EQ(result.ExitStatus, 0);
         EXPECT_EQ(CurrentDisplayMode(), ModeBefore) << "the recorded mode is back";
     }
 };
@@ -104,13 +97,13 @@ class SignalToACatchingTask : public SignalTest, public ::testing::WithParamInte
 // holding its guard and the switched mode.
 TEST_P(SignalToACatchingTask, LauncherWaitsForTheTaskThenRestoresAndEndsWithZero) {
     const Delivery& d = GetParam();
-    Folder.AddFixture(Task, "catch\nblock\n");
-    Folder.AddFixture(Fallback);
+    Folder.AddFixture(TaskFile, "catch\nblock\n");
+    Folder.AddFixture(FallbackFile);
     LaunchOptions options;
     options.Environment = Display;
     options.OwnProcessGroup = true;
     ASSERT_TRUE(StartLauncher(Folder.Path, options, Launcher));
-    ASSERT_TRUE(Folder.WaitForRuns(Task, 1, WaitLimitMs));
+    ASSERT_TRUE(Folder.WaitForRuns(TaskFile, 1, LauncherEndLimitMs));
     std::string during = CurrentDisplayMode();
     ASSERT_EQ(during.rfind("640x480@", 0), 0u) << during;
 
@@ -123,8 +116,8 @@ TEST_P(SignalToACatchingTask, LauncherWaitsForTheTaskThenRestoresAndEndsWithZero
         expected += "TERM\n";
     }
     std::string notes;
-    for (int waited = 0; waited < WaitLimitMs; waited += 10) {
-        notes = DistinctNotes(Folder.Read(std::string(Task) + ".signals"));
+    for (int waited = 0; waited < LauncherEndLimitMs; waited += 10) {
+        notes = DistinctNotes(Folder.Read(std::string(TaskFile) + ".signals"));
         if (notes.size() >= expected.size())
             break;
         usleep(10000);
@@ -133,17 +126,15 @@ TEST_P(SignalToACatchingTask, LauncherWaitsForTheTaskThenRestoresAndEndsWithZero
     EXPECT_TRUE(StillRunning()) << "the launcher ended before its task";
     EXPECT_EQ(CurrentDisplayMode(), during) << "the mode changed while the task runs";
 
-    TestProcess second;
-    ASSERT_TRUE(StartProcess(LauncherPath(), {}, Folder.Path, Display, second));
-    int status = -99;
-    ASSERT_TRUE(WaitProcess(second, WaitLimitMs, status));
-    EXPECT_EQ(status, 0);
-    EXPECT_EQ(Folder.Runs(Task).size(), 1u) << "a second launcher started a second task";
-    EXPECT_TRUE(Folder.Runs(Fallback).empty());
+    LauncherResult second = RunLauncherToEnd(Folder.Path, Display);
+    ASSERT_TRUE(second.Ended);
+    EXPECT_EQ(second.ExitStatus, 0);
+    EXPECT_EQ(Folder.Runs(TaskFile).size(), 1u) << "a second launcher started a second task";
+    EXPECT_TRUE(Folder.Runs(FallbackFile).empty());
 
-    Folder.Release(Task);
+    Folder.Release(TaskFile);
     ExpectEndsWithZeroAndTheModeBack();
-    EXPECT_EQ(Folder.Runs(Task).size(), 1u);
+    EXPECT_EQ(Folder.Runs(TaskFile).size(), 1u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, SignalToACatchingTask, ::testing::ValuesIn(Deliveries),
@@ -154,16 +145,16 @@ class SignalThatEndsTheTask : public SignalTest, public ::testing::WithParamInte
 // A task with the default dispositions ends by the signal, from the terminal or passed on by the
 // launcher; the launcher then restores the mode and ends with 0.
 TEST_P(SignalThatEndsTheTask, LauncherRestoresTheModeAndEndsWithZero) {
-    Folder.AddFixture(Task, "block\n");
+    Folder.AddFixture(TaskFile, "block\n");
     LaunchOptions options;
     options.Environment = Display;
     options.OwnProcessGroup = true;
     ASSERT_TRUE(StartLauncher(Folder.Path, options, Launcher));
-    ASSERT_TRUE(Folder.WaitForRuns(Task, 1, WaitLimitMs));
+    ASSERT_TRUE(Folder.WaitForRuns(TaskFile, 1, LauncherEndLimitMs));
     Send(GetParam());
     ExpectEndsWithZeroAndTheModeBack();
-    EXPECT_EQ(Folder.Runs(Task).size(), 1u);
-    EXPECT_FALSE(Folder.Exists(std::string(Task) + ".release")) << "the task ended by the signal, not by a release";
+    EXPECT_EQ(Folder.Runs(TaskFile).size(), 1u);
+    EXPECT_FALSE(Folder.Exists(std::string(TaskFile) + ".release")) << "the task ended by the signal, not by a release";
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, SignalThatEndsTheTask, ::testing::ValuesIn(Deliveries, Deliveries + 5),
@@ -183,17 +174,17 @@ class SignalBeforeTheStart : public SignalTest, public ::testing::WithParamInter
 // is started, the mode comes back, and the launcher ends with 0.
 TEST_P(SignalBeforeTheStart, NothingStartsAndTheModeComesBack) {
     const EarlySignal& e = GetParam();
-    Folder.AddFixture(Task);
-    Folder.AddFixture(Fallback);
+    Folder.AddFixture(TaskFile);
+    Folder.AddFixture(FallbackFile);
     LaunchOptions options;
     options.Environment = e.Accepting ? Display : std::vector<std::string>{"DISPLAY"};
     options.Traced = true;
     ASSERT_TRUE(StartLauncher(Folder.Path, options, Launcher));
-    ASSERT_TRUE(SignalAtExistenceTest(Launcher, e.Accepting ? "./Demo.exe" : "./Morlix.exe", e.Signal))
+    ASSERT_TRUE(SignalAtExistenceTest(Launcher, std::string("./") + (e.Accepting ? TaskFile : FallbackFile), e.Signal))
         << "the launcher never tested its program";
     ExpectEndsWithZeroAndTheModeBack();
-    EXPECT_TRUE(Folder.Runs(Task).empty());
-    EXPECT_TRUE(Folder.Runs(Fallback).empty());
+    EXPECT_TRUE(Folder.Runs(TaskFile).empty());
+    EXPECT_TRUE(Folder.Runs(FallbackFile).empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, SignalBeforeTheStart,
@@ -219,14 +210,14 @@ class SignalsTheTaskStartsWith : public SignalTest, public ::testing::WithParamI
 // The task starts with nothing blocked, and with the stop signals at their defaults unless the
 // launcher itself was started with them ignored (nohup, a background job).
 TEST_P(SignalsTheTaskStartsWith, NothingBlockedAndOnlyInheritedIgnoresKept) {
-    Folder.AddFixture(Task);
+    Folder.AddFixture(TaskFile);
     LaunchOptions options;
     options.Environment = Display;
     options.IgnoredSignals = GetParam().Ignored;
     options.BlockedSignals = GetParam().Blocked;
     ASSERT_TRUE(StartLauncher(Folder.Path, options, Launcher));
     ExpectEndsWithZeroAndTheModeBack();
-    auto runs = Folder.Runs(Task);
+    auto runs = Folder.Runs(TaskFile);
     ASSERT_EQ(runs.size(), 1u);
     EXPECT_EQ(runs[0].at("blocked"), "-");
     EXPECT_EQ(runs[0].at("ignored"), GetParam().TaskIgnores);

@@ -9,19 +9,14 @@
 #include <vector>
 
 #include "fixture_files.h"
+#include "launcher_run.h"
 #include "system_platform.h"
 #include "test_process.h"
 
 namespace {
 
-const int WaitLimitMs = 60000;
-const char Task[] = "Demo.exe";
-const char Fallback[] = "Morlix.exe";
+const int WaitLimitMs = LauncherEndLimitMs;
 const char Mark[] = "VGALAUNCH_TEST_MARK=seen by the child";
-
-std::string SettingsFor(const std::string& project, const std::string& task) {
-    return "#ProjectName: \"" + project + "\"\r\n#Version: 2\r\n#PCTaskName: \"" + task + "\"\r\n";
-}
 
 // "arg" and nothing else: on Linux the only word, on Windows the whole command line.
 void ExpectCommandLineArg(const FixtureRecord& run) {
@@ -51,8 +46,8 @@ protected:
         for (auto& launcher : Launchers)
             KillProcess(launcher);
         // A case that failed half-way leaves no blocked fixture behind.
-        Folder.Release(Task);
-        Folder.Release(Fallback);
+        Folder.Release(TaskFile);
+        Folder.Release(FallbackFile);
     }
 
     TestProcess& Start(const TestFolder& folder, const std::vector<std::string>& arguments = {},
@@ -66,10 +61,9 @@ protected:
 
     // Runs a launcher in `folder` to its end; its exit status.
     int Run(const TestFolder& folder, const std::vector<std::string>& arguments = {}) {
-        TestProcess& launcher = Start(folder, arguments);
-        int status = -99;
-        EXPECT_TRUE(WaitProcess(launcher, WaitLimitMs, status)) << "the launcher did not end";
-        return status;
+        LauncherResult result = FinishLauncher(Start(folder, arguments));
+        EXPECT_TRUE(result.Ended) << "the launcher did not end";
+        return result.ExitStatus;
     }
 
     void ExpectRanOnceAsChild(const TestFolder& folder, const std::string& program) {
@@ -88,24 +82,24 @@ protected:
 
 TEST_F(RefusedPath, FallbackRunsWithArgInTheLaunchersFolderAndEnvironment) {
     Folder.Write("Settings.ini", SettingsFor("Refused", "Demo"));
-    Folder.AddFixture(Task);
-    Folder.AddFixture(Fallback);
+    Folder.AddFixture(TaskFile);
+    Folder.AddFixture(FallbackFile);
     EXPECT_EQ(Run(Folder), 0);
-    ExpectRanOnceAsChild(Folder, Fallback);
-    EXPECT_TRUE(Folder.Runs(Task).empty()) << "the task program must not run";
+    ExpectRanOnceAsChild(Folder, FallbackFile);
+    EXPECT_TRUE(Folder.Runs(TaskFile).empty()) << "the task program must not run";
 }
 
 TEST_F(RefusedPath, ArgumentsGivenToTheLauncherChangeNothing) {
     Folder.Write("Settings.ini", SettingsFor("Arguments", "Demo"));
-    Folder.AddFixture(Fallback);
+    Folder.AddFixture(FallbackFile);
     EXPECT_EQ(Run(Folder, {"--help", "Other.exe", "two words"}), 0);
-    ExpectRanOnceAsChild(Folder, Fallback);
+    ExpectRanOnceAsChild(Folder, FallbackFile);
 }
 
 TEST_F(RefusedPath, FallbackStillRunsWithoutASettingsFile) {
-    Folder.AddFixture(Fallback);
+    Folder.AddFixture(FallbackFile);
     EXPECT_EQ(Run(Folder), 0);
-    ExpectRanOnceAsChild(Folder, Fallback);
+    ExpectRanOnceAsChild(Folder, FallbackFile);
 }
 
 TEST_F(RefusedPath, FallbackOnlyBesideTheLauncherOrOnPathIsNotStarted) {
@@ -117,7 +111,7 @@ TEST_F(RefusedPath, FallbackOnlyBesideTheLauncherOrOnPathIsNotStarted) {
     std::filesystem::copy_file(LauncherPath(), elsewhere.At(launcherName),
                                std::filesystem::copy_options::overwrite_existing);
     std::filesystem::permissions(elsewhere.At(launcherName), std::filesystem::perms::owner_all);
-    elsewhere.AddFixture(Fallback);
+    elsewhere.AddFixture(FallbackFile);
     Folder.Write("Settings.ini", SettingsFor("Nowhere", "Demo"));
     const char* path = std::getenv("PATH");
     Environment.push_back("PATH=" + elsewhere.Path + (path ? std::string(1, PathListSeparator) + path : ""));
@@ -126,43 +120,43 @@ TEST_F(RefusedPath, FallbackOnlyBesideTheLauncherOrOnPathIsNotStarted) {
     int status = -99;
     ASSERT_TRUE(WaitProcess(launcher, WaitLimitMs, status));
     EXPECT_EQ(status, 0);
-    EXPECT_TRUE(Folder.Runs(Fallback).empty());
-    EXPECT_TRUE(elsewhere.Runs(Fallback).empty());
+    EXPECT_TRUE(Folder.Runs(FallbackFile).empty());
+    EXPECT_TRUE(elsewhere.Runs(FallbackFile).empty());
 }
 
 TEST_F(RefusedPath, SecondLauncherForTheSameProjectEndsAtOnceAndAnotherProjectRunsBeside) {
     Folder.Write("Settings.ini", SettingsFor("Shared Project", "Demo"));
-    Folder.AddFixture(Fallback, "block\n");
+    Folder.AddFixture(FallbackFile, "block\n");
     TestProcess& first = Start(Folder);
-    ASSERT_TRUE(Folder.WaitForRuns(Fallback, 1, WaitLimitMs));
+    ASSERT_TRUE(Folder.WaitForRuns(FallbackFile, 1, WaitLimitMs));
 
     EXPECT_EQ(Run(Folder), 0) << "the second launcher ends at once";
-    EXPECT_EQ(Folder.Runs(Fallback).size(), 1u) << "and starts nothing";
+    EXPECT_EQ(Folder.Runs(FallbackFile).size(), 1u) << "and starts nothing";
 
     TestFolder other;
     other.Write("Settings.ini", SettingsFor("Shared Project 2", "Demo"));
-    other.AddFixture(Fallback);
+    other.AddFixture(FallbackFile);
     EXPECT_EQ(Run(other), 0);
-    EXPECT_EQ(other.Runs(Fallback).size(), 1u) << "another project is not excluded";
+    EXPECT_EQ(other.Runs(FallbackFile).size(), 1u) << "another project is not excluded";
 
     int status = -99;
     EXPECT_FALSE(WaitProcess(first, 0, status)) << "the first launcher still waits for its program";
-    Folder.Release(Fallback);
+    Folder.Release(FallbackFile);
     ASSERT_TRUE(WaitProcess(first, WaitLimitMs, status));
     EXPECT_EQ(status, 0);
 }
 
 TEST_F(RefusedPath, KilledLauncherLeavesTheGuardFreeWhileItsProgramStillRuns) {
     Folder.Write("Settings.ini", SettingsFor("Killed Launcher", "Demo"));
-    Folder.AddFixture(Fallback, "block\n");
+    Folder.AddFixture(FallbackFile, "block\n");
     TestProcess& first = Start(Folder);
-    ASSERT_TRUE(Folder.WaitForRuns(Fallback, 1, WaitLimitMs));
+    ASSERT_TRUE(Folder.WaitForRuns(FallbackFile, 1, WaitLimitMs));
     KillProcess(first);
 
     // The old fallback still runs, blocked; a new launcher takes the guard and starts another.
     TestProcess& second = Start(Folder);
-    EXPECT_TRUE(Folder.WaitForRuns(Fallback, 2, WaitLimitMs)) << "the guard was not free";
-    Folder.Release(Fallback);
+    EXPECT_TRUE(Folder.WaitForRuns(FallbackFile, 2, WaitLimitMs)) << "the guard was not free";
+    Folder.Release(FallbackFile);
     int status = -99;
     EXPECT_TRUE(WaitProcess(second, WaitLimitMs, status));
     EXPECT_EQ(status, 0);
@@ -182,8 +176,7 @@ protected:
 
     void SetUp() override {
         if (!Unavailable.empty()) {
-            const char* ci = std::getenv("CI");
-            if (ci && std::string(ci) == "true")
+            if (RunningInCi())
                 FAIL() << Unavailable;
             GTEST_SKIP() << Unavailable;
         }
@@ -199,14 +192,14 @@ std::string AcceptedPath::Unavailable;
 
 TEST_F(AcceptedPath, TaskRunsWithArgInTheSwitchedModeAndTheModeComesBack) {
     Folder.Write("Settings.ini", SettingsFor("Accepted", "Demo"));
-    Folder.AddFixture(Task);
-    Folder.AddFixture(Fallback);
+    Folder.AddFixture(TaskFile);
+    Folder.AddFixture(FallbackFile);
     EXPECT_EQ(Run(Folder), 0);
-    ExpectRanOnceAsChild(Folder, Task);
-    auto runs = Folder.Runs(Task);
+    ExpectRanOnceAsChild(Folder, TaskFile);
+    auto runs = Folder.Runs(TaskFile);
     ASSERT_EQ(runs.size(), 1u);
     EXPECT_EQ(runs[0].at("mode").rfind("640x480", 0), 0u) << runs[0].at("mode");
-    EXPECT_TRUE(Folder.Runs(Fallback).empty());
+    EXPECT_TRUE(Folder.Runs(FallbackFile).empty());
     ExpectDisplayRestored();
 }
 
@@ -221,9 +214,9 @@ class TaskEnding : public AcceptedPath, public ::testing::WithParamInterface<End
 
 TEST_P(TaskEnding, LauncherEndsWithZeroAndRestoresTheMode) {
     Folder.Write("Settings.ini", SettingsFor("Ending", "Demo"));
-    Folder.AddFixture(Task, GetParam().Steps);
+    Folder.AddFixture(TaskFile, GetParam().Steps);
     EXPECT_EQ(Run(Folder), 0);
-    EXPECT_EQ(Folder.Runs(Task).size(), 1u);
+    EXPECT_EQ(Folder.Runs(TaskFile).size(), 1u);
     ExpectDisplayRestored();
 }
 
@@ -234,9 +227,9 @@ INSTANTIATE_TEST_SUITE_P(AcceptedPath, TaskEnding,
 
 TEST_F(AcceptedPath, MissingTaskProgramStartsNothingAndLeavesTheModeAsItWas) {
     Folder.Write("Settings.ini", SettingsFor("Missing Task", "Absent"));
-    Folder.AddFixture(Fallback);
+    Folder.AddFixture(FallbackFile);
     EXPECT_EQ(Run(Folder), 0);
-    EXPECT_TRUE(Folder.Runs(Fallback).empty()) << "the fallback is for a refused display only";
+    EXPECT_TRUE(Folder.Runs(FallbackFile).empty()) << "the fallback is for a refused display only";
     ExpectDisplayRestored();
 }
 
@@ -257,18 +250,18 @@ TEST_F(AcceptedPath, TaskNamesWithADirectoryPartAreUsedUnchanged) {
 
 TEST_F(AcceptedPath, SecondLauncherLeavesTheRunningTaskAndTheDisplayAlone) {
     Folder.Write("Settings.ini", SettingsFor("Accepted Guard", "Demo"));
-    Folder.AddFixture(Task, "block\n");
-    Folder.AddFixture(Fallback);
+    Folder.AddFixture(TaskFile, "block\n");
+    Folder.AddFixture(FallbackFile);
     TestProcess& first = Start(Folder);
-    ASSERT_TRUE(Folder.WaitForRuns(Task, 1, WaitLimitMs));
+    ASSERT_TRUE(Folder.WaitForRuns(TaskFile, 1, WaitLimitMs));
     std::string during = DisplaySize();
 
     EXPECT_EQ(Run(Folder), 0);
-    EXPECT_EQ(Folder.Runs(Task).size(), 1u);
-    EXPECT_TRUE(Folder.Runs(Fallback).empty());
+    EXPECT_EQ(Folder.Runs(TaskFile).size(), 1u);
+    EXPECT_TRUE(Folder.Runs(FallbackFile).empty());
     EXPECT_EQ(DisplaySize(), during) << "the second launcher touched the display";
 
-    Folder.Release(Task);
+    Folder.Release(TaskFile);
     int status = -99;
     ASSERT_TRUE(WaitProcess(first, WaitLimitMs, status));
     ExpectDisplayRestored();

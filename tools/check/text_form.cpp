@@ -4,7 +4,7 @@ namespace {
 
 const char HexDigits[] = "0123456789ABCDEF";
 
-bool IsOdd(unsigned char byte) { return byte < 0x20 || byte >= 0x7F; }
+bool IsNotPrintable(unsigned char byte) { return byte < 0x20 || byte >= 0x7F; }
 
 void AppendHex(std::string& out, unsigned char byte) {
     out += HexDigits[byte >> 4];
@@ -18,7 +18,7 @@ std::string Quoted(const std::string& bytes) {
     for (unsigned char byte : bytes) {
         if (byte == '"') {
             out += "\\\"";
-        } else if (IsOdd(byte)) {
+        } else if (IsNotPrintable(byte)) {
             out += "\\x";
             AppendHex(out, byte);
         } else {
@@ -31,7 +31,7 @@ std::string Quoted(const std::string& bytes) {
 std::string JsonString(const std::string& bytes) {
     std::string out = "\"";
     for (unsigned char byte : bytes) {
-        if (IsOdd(byte) || byte == '"' || byte == '\\') {
+        if (IsNotPrintable(byte) || byte == '"' || byte == '\\') {
             out += "\\u00";
             AppendHex(out, byte);
         } else {

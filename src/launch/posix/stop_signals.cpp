@@ -3,6 +3,8 @@
 // and the launcher goes on waiting. Either way the sequence goes on to put the display back.
 #include "stop_signals.h"
 
+#include <errno.h>
+
 namespace {
 
 const int StopSignals[] = {SIGINT, SIGQUIT, SIGTERM, SIGHUP};
@@ -11,11 +13,14 @@ volatile sig_atomic_t StopArrived = 0;
 volatile sig_atomic_t RunningProgram = 0;  // a pid_t; 0 while no program runs
 sigset_t Caught;                           // the stop signals with the handler installed
 
+// errno is kept, so that the code the signal interrupted reads its own.
 void OnStopSignal(int signal) {
+    int error = errno;
     StopArrived = 1;
     pid_t program = static_cast<pid_t>(RunningProgram);
     if (program > 0 && (signal == SIGTERM || signal == SIGHUP))
         kill(program, signal);
+    errno = error;
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "fixture_display.h"
@@ -91,21 +92,40 @@ protected:
     }
 };
 
-class SignalToACatchingTask : public SignalTest, public ::testing::WithParamInterface<Delivery> {};
+// A delivery on the accepted path (the task program, with the display switched) or on the refused
+// path (the fallback program, with the display untouched).
+using DeliveryOnPath = std::tuple<Delivery, bool>;
 
-// The task notes the signals that reach it and runs on: the launcher must still be there, waiting,
-// holding its guard and the switched mode.
-TEST_P(SignalToACatchingTask, LauncherWaitsForTheTaskThenRestoresAndEndsWithZero) {
-    const Delivery& d = GetParam();
-    Folder.AddFixture(TaskFile, "catch\nblock\n");
-    Folder.AddFixture(FallbackFile);
+std::string CaseName(const ::testing::TestParamInfo<DeliveryOnPath>& info) {
+    return std::string(std::get<0>(info.param).Name) + (std::get<1>(info.param) ? "" : "DuringTheFallback");
+}
+
+class SignalOnAPath : public SignalTest, public ::testing::WithParamInterface<DeliveryOnPath> {
+protected:
+    const char* Program() const { return std::get<1>(GetParam()) ? TaskFile : FallbackFile; }
+    const char* Other() const { return std::get<1>(GetParam()) ? FallbackFile : TaskFile; }
+    std::vector<std::string> Environment() const {
+        return std::get<1>(GetParam()) ? Display : std::vector<std::string>{"DISPLAY"};
+    }
+};
+
+class SignalToACatchingTask : public SignalOnAPath {};
+
+// The program notes the signals that reach it and runs on: the launcher must still be there,
+// waiting, holding its guard and the mode it switched to.
+TEST_P(SignalToACatchingTask, LauncherWaitsForTheProgramThenRestoresAndEndsWithZero) {
+    const Delivery& d = std::get<0>(GetParam());
+    Folder.AddFixture(Program(), "catch\nblock\n");
+    Folder.AddFixture(Other());
     LaunchOptions options;
-    options.Environment = Display;
+    options.Environment = Environment();
     options.OwnProcessGroup = true;
     ASSERT_TRUE(StartLauncher(Folder.Path, options, Launcher));
-    ASSERT_TRUE(Folder.WaitForRuns(TaskFile, 1, LauncherEndLimitMs));
+    ASSERT_TRUE(Folder.WaitForRuns(Program(), 1, LauncherEndLimitMs));
     std::string during = CurrentDisplayMode();
-    ASSERT_EQ(during.rfind("640x480@", 0), 0u) << during;
+    if (std::get<1>(GetParam())) {
+        ASSERT_EQ(during.rfind("640x480@", 0), 0u) << during;
+    }
 
     Send(d);
     // A termination sent to the launcher alone afterwards marks the end of what the signal
@@ -117,48 +137,50 @@ TEST_P(SignalToACatchingTask, LauncherWaitsForTheTaskThenRestoresAndEndsWithZero
     }
     std::string notes;
     for (int waited = 0; waited < LauncherEndLimitMs; waited += 10) {
-        notes = DistinctNotes(Folder.Read(std::string(TaskFile) + ".signals"));
+        notes = DistinctNotes(Folder.Read(std::string(Program()) + ".signals"));
         if (notes.size() >= expected.size())
             break;
         usleep(10000);
     }
-    EXPECT_EQ(notes, expected) << "the signals that reached the task";
-    EXPECT_TRUE(StillRunning()) << "the launcher ended before its task";
-    EXPECT_EQ(CurrentDisplayMode(), during) << "the mode changed while the task runs";
+    EXPECT_EQ(notes, expected) << "the signals that reached the program";
+    EXPECT_TRUE(StillRunning()) << "the launcher ended before its program";
+    EXPECT_EQ(CurrentDisplayMode(), during) << "the mode changed while the program runs";
 
-    LauncherResult second = RunLauncherToEnd(Folder.Path, Display);
+    LauncherResult second = RunLauncherToEnd(Folder.Path, Environment());
     ASSERT_TRUE(second.Ended);
     EXPECT_EQ(second.ExitStatus, 0);
-    EXPECT_EQ(Folder.Runs(TaskFile).size(), 1u) << "a second launcher started a second task";
-    EXPECT_TRUE(Folder.Runs(FallbackFile).empty());
+    EXPECT_EQ(Folder.Runs(Program()).size(), 1u) << "a second launcher started a second program";
+    EXPECT_TRUE(Folder.Runs(Other()).empty());
 
-    Folder.Release(TaskFile);
+    Folder.Release(Program());
     ExpectEndsWithZeroAndTheModeBack();
-    EXPECT_EQ(Folder.Runs(TaskFile).size(), 1u);
+    EXPECT_EQ(Folder.Runs(Program()).size(), 1u);
 }
 
-INSTANTIATE_TEST_SUITE_P(Signals, SignalToACatchingTask, ::testing::ValuesIn(Deliveries),
-                         [](const auto& info) { return std::string(info.param.Name); });
+INSTANTIATE_TEST_SUITE_P(Signals, SignalToACatchingTask,
+                         ::testing::Combine(::testing::ValuesIn(Deliveries), ::testing::Bool()), CaseName);
 
-class SignalThatEndsTheTask : public SignalTest, public ::testing::WithParamInterface<Delivery> {};
+class SignalThatEndsTheTask : public SignalOnAPath {};
 
-// A task with the default dispositions ends by the signal, from the terminal or passed on by the
-// launcher; the launcher then restores the mode and ends with 0.
+// A program with the default dispositions ends by the signal, from the terminal or passed on by
+// the launcher; the launcher then restores the mode and ends with 0.
 TEST_P(SignalThatEndsTheTask, LauncherRestoresTheModeAndEndsWithZero) {
-    Folder.AddFixture(TaskFile, "block\n");
+    Folder.AddFixture(Program(), "block\n");
     LaunchOptions options;
-    options.Environment = Display;
+    options.Environment = Environment();
     options.OwnProcessGroup = true;
     ASSERT_TRUE(StartLauncher(Folder.Path, options, Launcher));
-    ASSERT_TRUE(Folder.WaitForRuns(TaskFile, 1, LauncherEndLimitMs));
-    Send(GetParam());
+    ASSERT_TRUE(Folder.WaitForRuns(Program(), 1, LauncherEndLimitMs));
+    Send(std::get<0>(GetParam()));
     ExpectEndsWithZeroAndTheModeBack();
-    EXPECT_EQ(Folder.Runs(TaskFile).size(), 1u);
-    EXPECT_FALSE(Folder.Exists(std::string(TaskFile) + ".release")) << "the task ended by the signal, not by a release";
+    EXPECT_EQ(Folder.Runs(Program()).size(), 1u);
+    EXPECT_FALSE(Folder.Exists(std::string(Program()) + ".release")) << "it ended by the signal, not by a release";
 }
 
-INSTANTIATE_TEST_SUITE_P(Signals, SignalThatEndsTheTask, ::testing::ValuesIn(Deliveries, Deliveries + 5),
-                         [](const auto& info) { return std::string(info.param.Name); });
+// Every delivery but Ctrl-C to the launcher alone, which reaches no program.
+INSTANTIATE_TEST_SUITE_P(Signals, SignalThatEndsTheTask,
+                         ::testing::Combine(::testing::ValuesIn(Deliveries, Deliveries + 5), ::testing::Bool()),
+                         CaseName);
 
 struct EarlySignal {
     const char* Name;

@@ -3,12 +3,8 @@
 // in the same round, so that drift and load on the machine cancel out.
 //   launch_bench FOLDER ROUNDS WARMUP LABEL=WORD|WORD... ...
 // Prints one line per variant: label, median and quartiles in microseconds, and the median and
-// quartiles of its ratio to the first variant.
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
+// quartiles of its ratio to the first variant. Each platform starts the programs in its own file
+// (launch_bench_posix.cpp, launch_bench_win32.cpp).
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -16,7 +12,7 @@
 #include <string>
 #include <vector>
 
-extern char** environ;
+#include "launch_bench.h"
 
 namespace {
 
@@ -42,29 +38,6 @@ Variant Parse(const std::string& text) {
     return variant;
 }
 
-// Runs the variant once; its wall time in microseconds, or a negative value when it failed.
-double RunOnce(const Variant& variant) {
-    std::vector<char*> argv;
-    for (const std::string& word : variant.Words)
-        argv.push_back(const_cast<char*>(word.c_str()));
-    argv.push_back(nullptr);
-    // What the programs print is not part of the measure.
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    auto start = std::chrono::steady_clock::now();
-    pid_t child;
-    int failed = posix_spawnp(&child, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (failed != 0)
-        return -1;
-    int status = 0;
-    if (waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        return -1;
-    std::chrono::duration<double, std::micro> took = std::chrono::steady_clock::now() - start;
-    return took.count();
-}
-
 double At(std::vector<double> values, double fraction) {
     std::sort(values.begin(), values.end());
     return values[static_cast<size_t>(fraction * static_cast<double>(values.size() - 1) + 0.5)];
@@ -77,7 +50,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: launch_bench FOLDER ROUNDS WARMUP LABEL=WORD|WORD... ...\n");
         return 2;
     }
-    if (chdir(argv[1]) != 0)
+    if (!ChangeFolder(argv[1]))
         return 1;
     int rounds = std::atoi(argv[2]);
     int warmup = std::atoi(argv[3]);
@@ -90,7 +63,7 @@ int main(int argc, char** argv) {
         std::vector<double> times(count);
         for (size_t step = 0; step < count; ++step) {
             size_t which = (static_cast<size_t>(round + warmup) + step) % count;
-            times[which] = RunOnce(variants[which]);
+            times[which] = RunOnce(variants[which].Words);
             if (times[which] < 0) {
                 std::fprintf(stderr, "launch_bench: %s failed\n", variants[which].Label.c_str());
                 return 1;

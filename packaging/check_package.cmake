@@ -1,7 +1,10 @@
 # Builds the package target in BUILD_DIR and checks the archive PACKAGE (.zip or .tar.gz): exactly
-# the expected files under one top folder, programs built for PLATFORM's processor (and, on
-# Windows, the launcher a GUI program, the check a console program), the launcher within 32 KiB.
-#   cmake -DBUILD_DIR=... -DPACKAGE=vgalaunch-1.0.0-windows-x86 -DPLATFORM=windows-x86 -P check_package.cmake
+# the expected files under one top folder, texts with the platform's line ends, stripped programs
+# built for PLATFORM's processor (and, on Windows, the launcher a GUI program, the check a console
+# program), the launcher within 32 KiB. On Linux also: programs that need no C library newer than
+# GLIBC, man pages that render without a warning, and the .deb's files and fields.
+#   cmake -DBUILD_DIR=... -DPACKAGE=vgalaunch-1.0.0-windows-x86 -DPLATFORM=windows-x86 -DVERSION=1.0.0
+#     -DGLIBC=2.34 -P check_package.cmake
 
 function(fail message)
   message(FATAL_ERROR "package check: ${message}")
@@ -21,7 +24,25 @@ function(read_number file offset size out)
   set(${out} ${value} PARENT_SCOPE)
 endfunction()
 
-# A PE file for MACHINE (0x14c i386, 0x8664 x86_64) with SUBSYSTEM (2 GUI, 3 console).
+# Every line of FILE ends in CRLF (STYLE crlf) or in a bare LF (STYLE lf). Read as bytes: a text
+# read drops carriage returns.
+function(expect_line_ends file style)
+  file(READ ${file} hex HEX)
+  string(REGEX REPLACE "(..)" "\\1 " bytes "${hex}")
+  string(REGEX MATCHALL "0d 0a " crlf "${bytes}")
+  string(REPLACE "0d 0a " "" rest "${bytes}")
+  string(REGEX MATCHALL "0[ad] " bare "${rest}")
+  list(LENGTH crlf crlf_count)
+  list(LENGTH bare bare_count)
+  if(style STREQUAL "crlf" AND (crlf_count EQUAL 0 OR NOT bare_count EQUAL 0))
+    fail("${file}: ${crlf_count} CRLF and ${bare_count} bare line ends; expected CRLF only")
+  elseif(style STREQUAL "lf" AND NOT crlf_count EQUAL 0)
+    fail("${file}: ${crlf_count} CRLF line ends; expected LF only")
+  endif()
+endfunction()
+
+# A PE file for MACHINE (0x14c i386, 0x8664 x86_64) with SUBSYSTEM (2 GUI, 3 console), stripped:
+# its COFF header points to no symbol table.
 function(expect_pe file machine subsystem)
   file(READ ${file} magic LIMIT 2 HEX)
   if(NOT magic STREQUAL "4d5a")
@@ -37,9 +58,14 @@ function(expect_pe file machine subsystem)
   if(NOT signature EQUAL 17744 OR NOT found_machine EQUAL machine OR NOT found_subsystem EQUAL subsystem)
     fail("${file}: machine ${found_machine}, subsystem ${found_subsystem}; expected ${machine}, ${subsystem}")
   endif()
+  math(EXPR at "${header} + 4 + 12")
+  read_number(${file} ${at} 4 symbols)
+  if(NOT symbols EQUAL 0)
+    fail("${file} is not stripped")
+  endif()
 endfunction()
 
-# An ELF program for x86_64, executable.
+# An ELF program for x86_64, executable, stripped, that needs no C library newer than GLIBC.
 function(expect_elf file)
   file(READ ${file} magic LIMIT 4 HEX)
   read_number(${file} 18 2 machine)
@@ -49,6 +75,61 @@ function(expect_elf file)
   execute_process(COMMAND test -x ${file} RESULT_VARIABLE executable)
   if(NOT executable EQUAL 0)
     fail("${file} is not executable")
+  endif()
+  execute_process(COMMAND file -b ${file} OUTPUT_VARIABLE kind)
+  if(NOT kind MATCHES ", stripped")
+    fail("${file} is not stripped: ${kind}")
+  endif()
+  execute_process(COMMAND objdump -T ${file} OUTPUT_VARIABLE symbols)
+  string(REGEX MATCHALL "GLIBC_[0-9.]+" versions "${symbols}")
+  foreach(version ${versions})
+    string(REPLACE "GLIBC_" "" version ${version})
+    if(version VERSION_GREATER GLIBC)
+      fail("${file} needs glibc ${version}, newer than the ${GLIBC} that the README states")
+    endif()
+  endforeach()
+endfunction()
+
+# A man page, gzipped, that renders without a warning and names PROGRAM.
+function(expect_man_page file program)
+  execute_process(COMMAND gzip -dc ${file} OUTPUT_VARIABLE page RESULT_VARIABLE unzipped)
+  execute_process(COMMAND sh -c "gzip -dc '${file}' | groff -man -Tutf8 -ww -z" ERROR_VARIABLE warnings
+    RESULT_VARIABLE rendered)
+  if(NOT unzipped EQUAL 0 OR NOT rendered EQUAL 0 OR NOT warnings STREQUAL "")
+    fail("${file} does not render cleanly: ${warnings}")
+  endif()
+  string(REPLACE "-" "\\\\-" name ${program})
+  if(NOT page MATCHES "\\.SH NAME\n${name} \\\\-" OR NOT page MATCHES "vgalaunch ${VERSION}")
+    fail("${file} names no ${program} of version ${VERSION}")
+  endif()
+endfunction()
+
+# TEXT, which is WHAT, matches every pattern after the first two arguments.
+function(expect_words text what)
+  foreach(words ${ARGN})
+    if(NOT text MATCHES "${words}")
+      fail("${what} lacks ${words}:\n${text}")
+    endif()
+  endforeach()
+endfunction()
+
+# The .deb: its files under /usr, and its fields.
+function(expect_deb deb)
+  execute_process(COMMAND dpkg-deb -c ${deb} OUTPUT_VARIABLE listing RESULT_VARIABLE listed)
+  if(NOT listed EQUAL 0)
+    fail("cannot list ${deb}")
+  endif()
+  foreach(path usr/bin/vgalaunch usr/bin/vgalaunch-check usr/share/doc/vgalaunch/README.md
+      usr/share/doc/vgalaunch/LICENSE usr/share/man/man1/vgalaunch.1.gz usr/share/man/man1/vgalaunch-check.1.gz)
+    if(NOT listing MATCHES " \\./${path}\n")
+      fail("${deb} holds no /${path}:\n${listing}")
+    endif()
+  endforeach()
+  execute_process(COMMAND dpkg-deb -f ${deb} Package Version Depends Recommends OUTPUT_VARIABLE fields)
+  expect_words("${fields}" ${deb} "Package: vgalaunch" "Version: ${VERSION}" "libc6 \\(>= ${GLIBC}\\)"
+    "Recommends: libxcb1, libxcb-randr0")
+  if(fields MATCHES "Depends:[^\n]*libxcb")
+    fail("${deb} requires the X libraries, which it only recommends: ${fields}")
   endif()
 endfunction()
 
@@ -60,10 +141,13 @@ endif()
 
 if(PLATFORM MATCHES "^windows")
   set(archive ${BUILD_DIR}/${PACKAGE}.zip)
-  set(programs vgalaunch.exe vgalaunch-check.exe)
+  set(expected vgalaunch.exe vgalaunch-check.exe Settings.ini README.txt LICENSE.txt)
+  set(doc .)
 else()
   set(archive ${BUILD_DIR}/${PACKAGE}.tar.gz)
-  set(programs vgalaunch vgalaunch-check)
+  set(doc share/doc/vgalaunch)
+  set(expected bin/vgalaunch bin/vgalaunch-check ${doc}/README.md ${doc}/LICENSE ${doc}/examples/Settings.ini
+    share/man/man1/vgalaunch.1.gz share/man/man1/vgalaunch-check.1.gz)
 endif()
 if(NOT EXISTS ${archive})
   fail("no ${archive}")
@@ -78,7 +162,6 @@ if(NOT unpacked_ok EQUAL 0)
 endif()
 
 file(GLOB_RECURSE found LIST_DIRECTORIES false RELATIVE ${unpacked} ${unpacked}/*)
-set(expected ${programs} Settings.ini README.md LICENSE)
 list(TRANSFORM expected PREPEND ${PACKAGE}/)
 list(SORT found)
 list(SORT expected)
@@ -87,13 +170,44 @@ if(NOT found STREQUAL expected)
 endif()
 
 set(top ${unpacked}/${PACKAGE})
-file(READ ${top}/Settings.ini settings)
+if(PLATFORM MATCHES "^windows")
+  set(settings_file ${top}/Settings.ini)
+  set(licence_file ${top}/LICENSE.txt)
+else()
+  set(settings_file ${top}/${doc}/examples/Settings.ini)
+  set(licence_file ${top}/${doc}/LICENSE)
+endif()
+file(READ ${settings_file} settings)
 if(NOT settings MATCHES "#ProjectName:" OR NOT settings MATCHES "#PCTaskName:")
   fail("the example Settings.ini names no project or task program")
 endif()
-file(READ ${top}/LICENSE licence)
+expect_line_ends(${settings_file} crlf)
+file(READ ${licence_file} licence)
 if(NOT licence MATCHES "MIT License" OR NOT licence MATCHES "Copyright \\(c\\) 2026 the vgalaunch developers")
-  fail("LICENSE is not the project's MIT licence")
+  fail("the licence is not the project's MIT licence")
+endif()
+
+if(PLATFORM MATCHES "^windows")
+  # For the person who unzipped it: how to use it and read the check, not how to build it.
+  expect_line_ends(${top}/README.txt crlf)
+  expect_line_ends(${top}/LICENSE.txt crlf)
+  file(READ ${top}/README.txt readme)
+  expect_words("${readme}" README.txt "vgalaunch ${VERSION}" "Where to put it" "#PCTaskName:" "vgalaunch-check"
+    "exit status 3" "Morlix.exe")
+  if(readme MATCHES "cmake|scripts/|@[A-Z_]+@")
+    fail("README.txt holds build instructions or an unreplaced variable")
+  endif()
+else()
+  expect_line_ends(${top}/${doc}/README.md lf)
+  expect_line_ends(${top}/${doc}/LICENSE lf)
+  expect_man_page(${top}/share/man/man1/vgalaunch.1.gz vgalaunch)
+  expect_man_page(${top}/share/man/man1/vgalaunch-check.1.gz vgalaunch-check)
+  execute_process(COMMAND dpkg --print-architecture OUTPUT_VARIABLE architecture OUTPUT_STRIP_TRAILING_WHITESPACE)
+  set(deb ${BUILD_DIR}/vgalaunch_${VERSION}_${architecture}.deb)
+  if(NOT EXISTS ${deb})
+    fail("no ${deb}")
+  endif()
+  expect_deb(${deb})
 endif()
 
 if(PLATFORM STREQUAL "windows-x86")
@@ -107,8 +221,8 @@ elseif(PLATFORM STREQUAL "windows-x64")
   expect_pe(${top}/vgalaunch.exe 0x8664 2)
   expect_pe(${top}/vgalaunch-check.exe 0x8664 3)
 elseif(PLATFORM STREQUAL "linux-x86_64")
-  expect_elf(${top}/vgalaunch)
-  expect_elf(${top}/vgalaunch-check)
+  expect_elf(${top}/bin/vgalaunch)
+  expect_elf(${top}/bin/vgalaunch-check)
 endif()
 file(REMOVE_RECURSE ${unpacked})
 message(STATUS "package check: ${archive} holds ${found}")

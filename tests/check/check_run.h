@@ -18,6 +18,27 @@ struct CheckRun {
 // sets, a bare "NAME" removes), capturing its output.
 CheckRun RunCheck(const std::string& folder, const std::vector<std::string>& arguments,
                   const std::vector<std::string>& environment = {});
+// The same with standard output sent to the file `outputPath`; Out stays empty.
+CheckRun RunCheckInto(const std::string& folder, const std::vector<std::string>& arguments,
+                      const std::string& outputPath);
+
+// A file that every write fails on, as the platform's programs name it (/dev/full).
+std::string FullDevice();
+
+// The words of the platform's own that give the help ("/?" and "-?" on Windows).
+std::vector<std::string> PlatformHelpWords();
+
+// Whether the tool warns of `kind` on this platform where another platform need not:
+// "task-name-utf8" where program names are read in an ANSI code page, "guard-not-taken" for a
+// project name with a backslash where mutex names may not hold one.
+bool PlatformWarns(const std::string& kind);
+
+// Whether file names that differ only in case name different files.
+bool NamesDifferByCase();
+
+// Words that the tool's reason for a refused test holds on this platform; empty where another
+// test program checks them.
+std::string RefusalWords();
 
 // Environment changes under which no display accepts 640x480x8.
 std::vector<std::string> RefusingEnvironment();

@@ -53,3 +53,13 @@ void MakeSettingsUnreadable(const TestFolder& folder) {
 
 void ReleaseSettings(const TestFolder& folder) { std::filesystem::remove(folder.At("Settings.ini")); }
 
+std::string FullDevice() { return "/dev/full"; }
+
+std::vector<std::string> PlatformHelpWords() { return {}; }
+
+bool PlatformWarns(const std::string&) { return false; }
+
+bool NamesDifferByCase() { return true; }
+
+// The Linux reasons have a test program of their own beside the display code.
+std::string RefusalWords() { return ""; }

@@ -44,4 +44,18 @@ void ReleaseSettings(const TestFolder&) {
     HeldSettings = INVALID_HANDLE_VALUE;
 }
 
+// Wine reaches the host's /dev/full through its Z: drive.
+std::string FullDevice() { return "Z:\\dev\\full"; }
 
+std::vector<std::string> PlatformHelpWords() { return {"/?", "-?"}; }
+
+bool PlatformWarns(const std::string& kind) {
+    if (kind == "task-name-utf8")
+        return GetACP() != CP_UTF8;
+    return kind == "guard-not-taken";
+}
+
+bool NamesDifferByCase() { return false; }
+
+// Headless Wine answers the test with DISP_CHANGE_BADMODE.
+std::string RefusalWords() { return "DISP_CHANGE_BADMODE (-2)"; }

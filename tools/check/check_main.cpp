@@ -1,14 +1,18 @@
 // vgalaunch-check: tells a person what the launcher would do in the current folder, and why.
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
 
 #include "check_report.h"
+#include "check_system.h"
 
 namespace {
 
+const int WriteError = 1;
 const int UsageError = 2;
 
+// The help, in two parts around the platform's own help words.
 const char HelpText[] =
     "Usage: vgalaunch-check [--json]\n"
     "\n"
@@ -17,48 +21,67 @@ const char HelpText[] =
     "program, and gives back at once the guard it takes to probe.\n"
     "\n"
     "Options:\n"
-    "  --json     print the same facts as one JSON object\n"
-    "  --help     print this help and exit\n"
-    "  --version  print the version and exit\n"
+    "  --json      print the same facts as one JSON object\n"
+    "  -h, --help  print this help and exit\n";
+const char HelpRest[] =
+    "  --version   print the version and exit\n"
+    "  --          end of the options\n"
     "\n"
     "Exit status:\n"
     "  0  the launcher would start the task program\n"
+    "  1  the report could not be written\n"
     "  2  usage error\n"
     "  3  the launcher would start the fallback program \"Morlix.exe\"\n"
     "  4  the launcher would start nothing\n"
     "  5  the launcher would end at once: another launcher for this project holds the guard\n";
 
-void Write(const std::string& text) {
-    std::fwrite(text.data(), 1, text.size(), stdout);
-    std::fflush(stdout);
+// The whole text on standard output, or the reason it could not be written there.
+bool Write(const std::string& text) {
+    errno = 0;
+    bool written = std::fwrite(text.data(), 1, text.size(), stdout) == text.size();
+    written = std::fflush(stdout) == 0 && written && !std::ferror(stdout);
+    if (!written)
+        std::fprintf(stderr, "vgalaunch-check: cannot write the report: %s\n",
+                     errno ? std::strerror(errno) : "write error");
+    return written;
+}
+
+int Finish(const std::string& text, int status) {
+    int result = Write(text) ? status : WriteError;
+    EndOfRun();
+    return result;
 }
 
 int UsageFailure(const char* message, const char* argument) {
     std::fprintf(stderr, "vgalaunch-check: %s '%s'; try 'vgalaunch-check --help'\n", message, argument);
+    EndOfRun();
     return UsageError;
+}
+
+bool IsHelpWord(const char* argument) {
+    return std::strcmp(argument, "--help") == 0 || std::strcmp(argument, "-h") == 0 || IsPlatformHelpWord(argument);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    NoteConsole();
     bool json = false;
+    bool options = true;
     for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
-            Write(HelpText);
-            return 0;
-        }
-        if (std::strcmp(argv[i], "--version") == 0) {
-            Write("vgalaunch-check " VGALAUNCH_VERSION "\n");
-            return 0;
-        }
-        if (std::strcmp(argv[i], "--json") == 0)
+        if (options && std::strcmp(argv[i], "--") == 0)
+            options = false;
+        else if (options && IsHelpWord(argv[i]))
+            return Finish(std::string(HelpText) + PlatformHelpLine + HelpRest, 0);
+        else if (options && std::strcmp(argv[i], "--version") == 0)
+            return Finish("vgalaunch-check " VGALAUNCH_VERSION "\n", 0);
+        else if (options && std::strcmp(argv[i], "--json") == 0)
             json = true;
-        else if (argv[i][0] == '-')
+        else if (options && argv[i][0] == '-')
             return UsageFailure("unknown option", argv[i]);
         else
             return UsageFailure("unexpected argument", argv[i]);
     }
     CheckReport report = MakeReport();
-    Write(json ? JsonReport(report) : TextReport(report));
-    return static_cast<int>(report.Result);
+    return Finish(json ? JsonReport(report) : TextReport(report), static_cast<int>(report.Result));
 }

@@ -8,6 +8,9 @@
 #include "check_platform.h"
 #include "settings_review.h"
 
+// The version of the JSON report's layout; it grows when a field changes its meaning or goes.
+constexpr int JsonFormatVersion = 2;
+
 // What the launcher would do, with the tool's exit status for each.
 enum class Outcome {
     Task = 0,        // start the task program
@@ -18,17 +21,34 @@ enum class Outcome {
 
 enum class ProgramRole { Task, Fallback, None };
 
+// What the launcher would do with the display.
+enum class DisplayAction {
+    Untouched,      // refused, or the run ends at once: the display is left alone
+    NoSwitch,       // accepted, but no task program is named: no switch, nothing started
+    SwitchAndBack,  // accepted, but the task program cannot be started: 640 x 480 and straight back
+    SwitchForRun,   // accepted: 640 x 480 for the task program's run, then the recorded mode again
+};
+
+// A program file as the runner would look for it.
+struct ProgramLook {
+    std::string Name;          // empty: no program
+    bool NameResolved = false; // false: the resolved name would not fit, so nothing is started
+    std::string ResolvedName;
+    ProgramProbe Probe = {ProgramState::Missing, ""};
+};
+
 struct CheckReport {
     std::string Folder;
     SettingsReview Review;
     GuardState Guard;
-    std::string CurrentMode;
+    std::string GuardReason;  // why a named project has no guard; empty otherwise
+    ModeFacts Mode;           // the mode in force
     bool TargetAccepted;
+    std::string Refusal;      // why the launcher would not switch; empty when it would
+    DisplayAction Action;
+    ProgramLook Task;         // the task program, looked at on every display
     ProgramRole Role;         // the program the launcher would start once it holds the guard
-    std::string ProgramName;  // empty for ProgramRole::None
-    bool NameResolved;        // false: the resolved name would not fit, so nothing is started
-    std::string ResolvedName;
-    ProgramProbe Probe;
+    ProgramLook Started;      // that program (the task program, "Morlix.exe", or none)
     Outcome Result;
 };
 

@@ -63,14 +63,6 @@ int RunProgramAndWait(const char* programName, const char* commandText) {
     return 3;
 }
 
-// The name rule of the real runners, so that the core's name resolution links; the fake runner
-// itself resolves nothing.
+// Only so that the core's name resolution links: the fake runner resolves no name.
 const char CurrentDirectoryPrefix[] = "./";
-
-bool HasDirectoryPart(const char* name) {
-    for (; *name; ++name) {
-        if (*name == '/' || *name == '\\' || *name == ':')
-            return true;
-    }
-    return false;
-}
+bool HasDirectoryPart(const char*) { return false; }

@@ -1,10 +1,62 @@
-// The check tool's Windows pieces: the recorded DEVMODE in words, and a look at a program file.
+// The check tool's Windows pieces: the recorded DEVMODE in words, why 640x480x8 is refused, and a
+// look at a program file.
 #include <windows.h>
 
 #include <cstring>
+#include <set>
 #include <string>
 
 #include "check_platform.h"
+
+namespace {
+
+// Every answer of ChangeDisplaySettingsA by its header name, and what it means for the launcher.
+struct DisplayAnswer {
+    LONG Code;
+    const char* Name;
+    const char* Meaning;
+};
+
+const DisplayAnswer DisplayAnswers[] = {
+    {DISP_CHANGE_SUCCESSFUL, "DISP_CHANGE_SUCCESSFUL", "the mode can be set"},
+    {DISP_CHANGE_RESTART, "DISP_CHANGE_RESTART", "the mode needs a restart of Windows, which counts as a refusal"},
+    {DISP_CHANGE_FAILED, "DISP_CHANGE_FAILED", "the display driver failed the mode"},
+    {DISP_CHANGE_BADMODE, "DISP_CHANGE_BADMODE", "the display offers no such mode"},
+    {DISP_CHANGE_NOTUPDATED, "DISP_CHANGE_NOTUPDATED", "the settings could not be written"},
+    {DISP_CHANGE_BADFLAGS, "DISP_CHANGE_BADFLAGS", "the flags were refused"},
+    {DISP_CHANGE_BADPARAM, "DISP_CHANGE_BADPARAM", "a parameter was refused"},
+    {DISP_CHANGE_BADDUALVIEW, "DISP_CHANGE_BADDUALVIEW", "the system is DualView capable"},
+};
+
+// The launcher's test, made again by the check itself: CDS_TEST of 640 x 480 at 8 bits per pixel.
+LONG TestAnswer() {
+    DEVMODEA mode;
+    std::memset(&mode, 0, sizeof mode);
+    mode.dmSize = ModeRecordSize;
+    mode.dmFields = DM_BITSPERPEL | DM_PELSWIDTH | DM_PELSHEIGHT;
+    mode.dmBitsPerPel = 8;
+    mode.dmPelsWidth = 640;
+    mode.dmPelsHeight = 480;
+    return ChangeDisplaySettingsA(&mode, CDS_TEST);
+}
+
+// The depths at which the display lists 640 x 480, e.g. "16, 32"; empty when it lists none.
+std::string DepthsAt640x480() {
+    std::set<DWORD> depths;
+    DEVMODEA mode;
+    std::memset(&mode, 0, sizeof mode);
+    mode.dmSize = ModeRecordSize;
+    for (DWORD index = 0; EnumDisplaySettingsA(nullptr, index, &mode); ++index) {
+        if (mode.dmPelsWidth == 640 && mode.dmPelsHeight == 480)
+            depths.insert(mode.dmBitsPerPel);
+    }
+    std::string text;
+    for (DWORD depth : depths)
+        text += (text.empty() ? "" : ", ") + std::to_string(depth);
+    return text;
+}
+
+}  // namespace
 
 ModeFacts DescribeMode(const DisplayModeRecord& mode) {
     DEVMODEA record;
@@ -23,7 +75,22 @@ ModeFacts DescribeMode(const DisplayModeRecord& mode) {
     return facts;
 }
 
-std::string ExplainRefusal() { return ""; }
+std::string ExplainRefusal() {
+    LONG answer = TestAnswer();
+    std::string text = "Windows answers ";
+    const DisplayAnswer* known = nullptr;
+    for (const DisplayAnswer& entry : DisplayAnswers) {
+        if (entry.Code == answer)
+            known = &entry;
+    }
+    text += known ? std::string(known->Name) + " (" + std::to_string(answer) + ")" : std::to_string(answer);
+    text += " to a test of 640 x 480 at 8 bits per pixel";
+    if (known)
+        text += std::string(": ") + known->Meaning;
+    std::string depths = DepthsAt640x480();
+    text += depths.empty() ? "; it lists no 640 x 480 mode at all" : "; it lists 640 x 480 at " + depths + " bits per pixel";
+    return text;
+}
 
 ProgramProbe ProbeProgram(const char* resolvedName) {
     DWORD attributes = GetFileAttributesA(resolvedName);

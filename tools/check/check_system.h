@@ -1,0 +1,25 @@
+// What the check tool needs of the system it runs on besides the display and the programs: the
+// console it talks through, the platform's help words, why a guard could not be made, and how
+// program names are read. Each platform provides it in its own file (<platform>/check_system.cpp).
+#pragma once
+
+#include <string>
+
+// Called first thing: notes whether the tool has a console of its own that a person reads and
+// answers (as when Explorer starts it), so that EndOfRun can keep that console open.
+void NoteConsole();
+// Where NoteConsole found a console of the tool's own: "Press Enter to close", then waits for a
+// line (or the end) of input. Everywhere else (cmd, a pipe, a script) it does nothing.
+void EndOfRun();
+
+// Help words of the platform's own beside -h and --help ("/?" and "-?" on Windows), and the line
+// of the help that lists them (empty where there are none).
+bool IsPlatformHelpWord(const char* argument);
+extern const char PlatformHelpLine[];
+
+// Why no guard can be made for the non-empty project name `name`, in words.
+std::string GuardRefusal(const char* name);
+
+// Empty where the platform finds a program by the bytes of its name; otherwise the reason why a
+// name in UTF-8 is not found under that name (the ANSI code page in use on Windows).
+std::string Utf8NameProblem();

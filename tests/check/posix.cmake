@@ -1,7 +1,8 @@
 # vgalaunch-check run for real: settings cases, its exit status on each path, a running launcher
 # for the guard; the accepted display on a throwaway depth-8 Xorg.
 include(${CMAKE_CURRENT_LIST_DIR}/json.cmake)
-add_executable(check_test check/check_test.cpp check/check_run.cpp check/check_run_posix.cpp)
+add_executable(check_test check/check_test.cpp check/check_run.cpp check/check_run_posix.cpp
+  check/check_guard_posix.cpp)
 target_link_libraries(check_test PRIVATE vgalaunch_test_support vgalaunch_json vgalaunch_fixture_display vgalaunch_x_server
   GTest::gtest_main vgalaunch_warnings)
 target_compile_definitions(check_test PRIVATE VGALAUNCH_CHECK_PATH="$<TARGET_FILE:vgalaunch-check>"

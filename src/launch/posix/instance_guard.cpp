@@ -1,101 +1,118 @@
-// The instance guard: a Unix socket bound to a name in the abstract namespace. The kernel frees
-// the name when the process ends, however it ends, and no file is written. The name carries the
-// user id, so launchers of different users never meet; close-on-exec keeps it from started programs.
+// The instance guard: an exclusive flock on an empty file named after the project, in the user's
+// private run-time directory: "$XDG_RUNTIME_DIR/vgalaunch", or "/tmp/vgalaunch-<uid>" where
+// XDG_RUNTIME_DIR is not set. The kernel frees the lock when the process ends, however it ends.
+// The directory must be this user's own, mode 0700 and no symlink, so that no other user can
+// take, block or see a project's guard; where it is not, the launcher goes on unguarded.
 #include <errno.h>
-#include <stddef.h>
-#include <sys/socket.h>
-#include <sys/un.h>
-#include <time.h>
+#include <fcntl.h>
+#include <stdlib.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "launch/platform.h"
+#include "launch/program_name.h"
 
 namespace {
 
-const char GuardPrefix[] = "vgalaunch/";
+const char RuntimeFolderName[] = "vgalaunch";
+const char SharedFolderPrefix[] = "vgalaunch-";
 
-int AppendText(char* out, int at, int limit, const char* text) {
-    while (*text && at < limit)
-        out[at++] = *text++;
-    return at;
-}
+// Room for "vgalaunch-" and a uid; and for a project name with every byte as "%XX".
+constexpr int FolderNameCapacity = 32;
+constexpr int GuardFileNameCapacity = 3 * SettingsTextCapacity + 1;
 
-int AppendNumber(char* out, int at, int limit, unsigned long value) {
-    char digits[24];
-    int count = 0;
+// "vgalaunch-<uid>".
+void SharedFolderName(char (&name)[FolderNameCapacity]) {
+    char digits[12];
+    int at = static_cast<int>(sizeof(digits)) - 1;
+    digits[at] = '\0';
+    unsigned long uid = geteuid();
     do {
-        digits[count++] = static_cast<char>('0' + value % 10);
-        value /= 10;
-    } while (value);
-    while (count && at < limit)
-        out[at++] = digits[--count];
-    return at;
+        digits[--at] = static_cast<char>('0' + uid % 10);
+        uid /= 10;
+    } while (uid);
+    CopyText(digits + at, name, CopyText(SharedFolderPrefix, name, 0, FolderNameCapacity), FolderNameCapacity);
 }
 
-// "\0vgalaunch/<uid>/<name>"; returns the address length.
-socklen_t GuardAddress(const char* name, sockaddr_un& address) {
-    address = sockaddr_un{};
-    address.sun_family = AF_UNIX;
-    char* path = address.sun_path;
-    const int limit = static_cast<int>(sizeof(address.sun_path));
-    int length = 1;  // sun_path[0] stays 0: the abstract namespace
-    length = AppendText(path, length, limit, GuardPrefix);
-    length = AppendNumber(path, length, limit, geteuid());
-    length = AppendText(path, length, limit, "/");
-    length = AppendText(path, length, limit, name);
-    return static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + length);
+// The private folder `name` in `parent`, created if missing; its descriptor, or -1 unless it is a
+// directory (not a symlink) owned by this user with mode 0700.
+int OpenPrivateFolder(int parent, const char* name) {
+    if (parent < 0)
+        return -1;
+    mkdirat(parent, name, 0700);
+    int folder = openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    struct stat status;
+    if (folder >= 0 && fstat(folder, &status) == 0 && S_ISDIR(status.st_mode) && status.st_uid == geteuid() &&
+        (status.st_mode & 07777) == 0700)
+        return folder;
+    if (folder >= 0)
+        close(folder);
+    return -1;
 }
 
-void PauseBriefly() {
-    timespec pause = {0, 1000000};
-    nanosleep(&pause, nullptr);
+// The user's guard folder, or -1. XDG_RUNTIME_DIR counts only as an absolute path, as the
+// XDG base directory rules have it; it and /tmp are trusted as they are found.
+int OpenGuardFolder() {
+    const char* runtime = getenv("XDG_RUNTIME_DIR");
+    bool useRuntime = runtime && runtime[0] == '/';
+    int parent = open(useRuntime ? runtime : "/tmp", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    char shared[FolderNameCapacity];
+    SharedFolderName(shared);
+    int folder = OpenPrivateFolder(parent, useRuntime ? RuntimeFolderName : shared);
+    if (parent >= 0)
+        close(parent);
+    return folder;
 }
 
-// The name is bound already. It counts as taken only when a process of this user listens on it;
-// a socket of another user on the name must not keep this user's launcher from running.
-GuardState HolderState(const sockaddr_un& address, socklen_t length) {
-    for (int attempt = 0; attempt < 50; ++attempt) {
-        int probe = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-        if (probe < 0)
-            return GuardState::Taken;
-        int result = connect(probe, reinterpret_cast<const sockaddr*>(&address), length);
-        int error = errno;
-        if (result == 0) {
-            ucred peer = {};
-            socklen_t size = sizeof(peer);
-            bool ours = getsockopt(probe, SOL_SOCKET, SO_PEERCRED, &peer, &size) == 0 && peer.uid == geteuid();
-            close(probe);
-            return ours ? GuardState::Taken : GuardState::NotCreated;
+bool IsPlainByte(unsigned char byte) {
+    return (byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z') || (byte >= '0' && byte <= '9') ||
+           byte == '_' || byte == '-' || byte == '.';
+}
+
+// The project name with every byte outside A-Za-z0-9._- written as "%XX", and a leading '.' too,
+// so that no name gives ".", ".." or a hidden file; two different names never give the same file.
+// False when the name is too long to encode (never one the settings reader delivers).
+bool GuardFileName(const char* project, char (&name)[GuardFileNameCapacity]) {
+    const char hex[] = "0123456789ABCDEF";
+    int at = 0;
+    for (const unsigned char* byte = reinterpret_cast<const unsigned char*>(project); *byte; ++byte) {
+        bool plain = IsPlainByte(*byte) && !(at == 0 && *byte == '.');
+        if (at + (plain ? 1 : 3) >= GuardFileNameCapacity)
+            return false;
+        if (plain) {
+            name[at++] = static_cast<char>(*byte);
+        } else {
+            name[at++] = '%';
+            name[at++] = hex[*byte >> 4];
+            name[at++] = hex[*byte & 0x0F];
         }
-        close(probe);
-        if (error == EAGAIN)  // a holder that listens, with a full queue: alive, so taken
-            return GuardState::Taken;
-        if (error != ECONNREFUSED)
-            return GuardState::NotCreated;
-        PauseBriefly();  // the holder may sit between its bind and its listen
     }
-    return GuardState::NotCreated;
+    name[at] = '\0';
+    return true;
 }
 
 }  // namespace
 
 GuardState CreateInstanceGuard(const char* name, InstanceGuard& guard) {
     guard.Descriptor = -1;
-    if (name[0] == '\0')
-        return GuardState::NotCreated;  // like an unnamed mutex: excludes nothing
-    sockaddr_un address;
-    socklen_t length = GuardAddress(name, address);
-    int descriptor = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (descriptor < 0)
+    char fileName[GuardFileNameCapacity];
+    if (name[0] == '\0' || !GuardFileName(name, fileName))
+        return GuardState::NotCreated;  // an empty name excludes nothing, like an unnamed mutex
+    int folder = OpenGuardFolder();
+    if (folder < 0)
         return GuardState::NotCreated;
-    if (bind(descriptor, reinterpret_cast<const sockaddr*>(&address), length) == 0) {
-        listen(descriptor, SOMAXCONN);
-        guard.Descriptor = descriptor;
+    int file = openat(folder, fileName, O_RDWR | O_CREAT | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0600);
+    close(folder);
+    if (file < 0)
+        return GuardState::NotCreated;
+    if (flock(file, LOCK_EX | LOCK_NB) == 0) {
+        guard.Descriptor = file;
         return GuardState::Owned;
     }
     int error = errno;
-    close(descriptor);
-    return error == EADDRINUSE ? HolderState(address, length) : GuardState::NotCreated;
+    close(file);
+    return error == EWOULDBLOCK ? GuardState::Taken : GuardState::NotCreated;
 }
 
 // Ownership ends with the process: the name stays taken until then, as a mutex handle left open.

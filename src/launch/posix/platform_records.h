@@ -22,7 +22,7 @@ struct DisplayModeRecord {
 };
 
 struct InstanceGuard {
-    int Descriptor;  // the bound abstract socket, or -1
+    int Descriptor;  // the locked guard file, or -1
 };
 
 struct SettingsFile {

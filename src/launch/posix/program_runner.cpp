@@ -1,11 +1,13 @@
 // Starts one program with the command line "arg" and waits for it to end.
 #include <errno.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 
 #include "launch/platform.h"
 #include "launch/program_name.h"
+#include "stop_signals.h"
 
 extern char** environ;
 
@@ -32,29 +34,66 @@ int StatusOf(int waitStatus) {
     return -1;
 }
 
-}  // namespace
+// The launcher's own file, under whatever name or link: starting it would start a chain of
+// launchers, each waiting for the next.
+bool IsLauncherItself(const struct stat& program) {
+    struct stat own;
+    return stat("/proc/self/exe", &own) == 0 && own.st_dev == program.st_dev && own.st_ino == program.st_ino;
+}
 
-int RunProgramAndWait(const char* programName, const char* commandText) {
-    char resolved[ResolvedNameCapacity];
-    if (!ResolveProgramName(programName, resolved))
-        return -1;
-    // The existence test; a directory passes it, as on Windows, and then cannot be started.
-    struct stat status;
-    if (stat(resolved, &status) != 0 || S_ISDIR(status.st_mode))
-        return -1;
+// Starts the program unless a stop signal came first; the signals are blocked meanwhile, so that
+// one arriving during the start is handed to the program once it runs. The child's pid, or -1.
+pid_t StartUnlessStopped(const char* resolved, char** arguments) {
+    sigset_t previous;
+    BlockStopSignals(previous);
+    pid_t child = -1;
+    if (!StopRequested(previous)) {
+        posix_spawnattr_t attributes;
+        posix_spawnattr_init(&attributes);
+        SetProgramSignals(attributes);
+        if (posix_spawn(&child, resolved, nullptr, &attributes, arguments, environ) != 0)
+            child = -1;
+        posix_spawnattr_destroy(&attributes);
+        if (child > 0)
+            ForwardStopsTo(child);
+    }
+    sigprocmask(SIG_SETMASK, &previous, nullptr);
+    return child;
+}
 
-    char command[CommandCapacity];
-    if (CopyText(commandText, command, 0, CommandCapacity) < 0)
-        return -1;
-    char* arguments[] = {command, nullptr};  // the program's only word is the command text
-    pid_t child;
-    if (posix_spawn(&child, resolved, nullptr, nullptr, arguments, environ) != 0)
-        return -1;
-
+// Waits for the child to end, then reaps it. It stops receiving signals before it is reaped,
+// so that none is ever sent to a process that might have taken over its pid.
+int WaitForProgram(pid_t child) {
+    siginfo_t info;
+    while (waitid(P_PID, static_cast<id_t>(child), &info, WEXITED | WNOWAIT) != 0) {
+        if (errno != EINTR)
+            break;
+    }
+    ForwardStopsTo(0);
     int waitStatus;
     while (waitpid(child, &waitStatus, 0) < 0) {
         if (errno != EINTR)
             return -1;
     }
     return StatusOf(waitStatus);
+}
+
+}  // namespace
+
+int RunProgramAndWait(const char* programName, const char* commandText) {
+    char resolved[ResolvedNameCapacity];
+    if (!ResolveProgramName(programName, resolved))
+        return -1;
+    // The existence test; a directory passes it, as on Windows, and then cannot be started. The
+    // launcher's own file counts as not startable.
+    struct stat status;
+    if (stat(resolved, &status) != 0 || S_ISDIR(status.st_mode) || IsLauncherItself(status))
+        return -1;
+
+    char command[CommandCapacity];
+    if (CopyText(commandText, command, 0, CommandCapacity) < 0)
+        return -1;
+    char* arguments[] = {command, nullptr};  // the program's only word is the command text
+    pid_t child = StartUnlessStopped(resolved, arguments);
+    return child > 0 ? WaitForProgram(child) : -1;
 }

@@ -12,13 +12,14 @@ SettingsFileState OpenSettingsFile(SettingsFile& file) {
     file.Descriptor = descriptor;
     if (descriptor < 0)
         return errno == ENOENT || errno == ENOTDIR ? SettingsFileState::Missing : SettingsFileState::Unreadable;
+    // Only a regular file is read: a device would never end (/dev/zero), a FIFO could block.
     struct stat status;
-    if (fstat(descriptor, &status) == 0 && S_ISDIR(status.st_mode)) {
-        close(descriptor);
-        file.Descriptor = -1;
-        return SettingsFileState::IsDirectory;
-    }
-    return SettingsFileState::Opened;
+    bool known = fstat(descriptor, &status) == 0;
+    if (known && S_ISREG(status.st_mode))
+        return SettingsFileState::Opened;
+    close(descriptor);
+    file.Descriptor = -1;
+    return known && S_ISDIR(status.st_mode) ? SettingsFileState::IsDirectory : SettingsFileState::Unreadable;
 }
 
 int ReadSettingsFile(void* file, unsigned char* buffer, int capacity) {

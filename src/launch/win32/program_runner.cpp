@@ -89,14 +89,38 @@ int FillDescriptorTable(unsigned char (&table)[DescriptorTableCapacity]) {
     return sizeof(int) + count * (1 + sizeof(HANDLE));
 }
 
+// The file's volume and index, read through a handle that asks for no access at all.
+bool Identify(const char* path, BY_HANDLE_FILE_INFORMATION& information) {
+    HANDLE file = CreateFileA(path, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return false;
+    bool known = GetFileInformationByHandle(file, &information) != 0;
+    CloseHandle(file);
+    return known;
+}
+
+// The launcher's own file, under whatever name or link, compared by volume and file index:
+// starting it would start a chain of launchers, each waiting for the next.
+bool IsLauncherItself(const char* resolved) {
+    char own[MAX_PATH];
+    DWORD length = GetModuleFileNameA(nullptr, own, MAX_PATH);
+    BY_HANDLE_FILE_INFORMATION program, launcher;
+    if (length == 0 || length >= MAX_PATH || !Identify(resolved, program) || !Identify(own, launcher))
+        return false;
+    return program.dwVolumeSerialNumber == launcher.dwVolumeSerialNumber &&
+           program.nFileIndexHigh == launcher.nFileIndexHigh && program.nFileIndexLow == launcher.nFileIndexLow;
+}
+
 }  // namespace
 
 int RunProgramAndWait(const char* programName, const char* commandText) {
     char resolved[ResolvedNameCapacity];
     if (!ResolveProgramName(programName, resolved))
         return -1;
-    // Any attributes pass, a directory's too: CreateProcessA refuses what is no program.
-    if (GetFileAttributesA(resolved) == INVALID_FILE_ATTRIBUTES)
+    // Any attributes pass, a directory's too: CreateProcessA refuses what is no program. The
+    // launcher's own file counts as not startable.
+    if (GetFileAttributesA(resolved) == INVALID_FILE_ATTRIBUTES || IsLauncherItself(resolved))
         return -1;
     // CreateProcessA may write into the command line, so it gets a copy.
     char command[CommandCapacity];

@@ -7,8 +7,14 @@ SettingsFileState OpenSettingsFile(SettingsFile& file) {
     HANDLE handle = CreateFileA(SettingsFileName, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                 nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     file.Handle = handle;
-    if (handle != INVALID_HANDLE_VALUE)
-        return SettingsFileState::Opened;
+    if (handle != INVALID_HANDLE_VALUE) {
+        // Only a disk file is read: a device or a pipe might never end.
+        if (GetFileType(handle) == FILE_TYPE_DISK)
+            return SettingsFileState::Opened;
+        CloseHandle(handle);
+        file.Handle = INVALID_HANDLE_VALUE;
+        return SettingsFileState::Unreadable;
+    }
     DWORD error = GetLastError();
     if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND)
         return SettingsFileState::Missing;

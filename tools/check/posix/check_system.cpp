@@ -1,6 +1,10 @@
 // The check tool's console, help words, guard refusal and name code page on Linux.
 #include "check_system.h"
 
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 // A terminal stays open after a program ends: nothing to keep open.
 void NoteConsole() {}
 void EndOfRun() {}
@@ -8,8 +12,39 @@ void EndOfRun() {}
 bool IsPlatformHelpWord(const char*) { return false; }
 const char PlatformHelpLine[] = "";
 
+namespace {
+
+// The folder the launcher keeps its guards in, found by the launcher's rule.
+std::string GuardFolder() {
+    const char* runtime = getenv("XDG_RUNTIME_DIR");
+    if (runtime && runtime[0] == '/')
+        return std::string(runtime) + "/vgalaunch";
+    return "/tmp/vgalaunch-" + std::to_string(geteuid());
+}
+
+}  // namespace
+
+// The launcher takes a guard only in a folder that is this user's own; where the folder passes,
+// the lock file in it could not be made.
 std::string GuardRefusal(const char*) {
-    return "a socket of this name belongs to another user, or no socket could be made";
+    std::string folder = GuardFolder();
+    struct stat status;
+    std::string problem;
+    if (lstat(folder.c_str(), &status) != 0)
+        problem = "cannot be made";
+    else if (S_ISLNK(status.st_mode))
+        problem = "is a symbolic link";
+    else if (!S_ISDIR(status.st_mode))
+        problem = "is no folder";
+    else if (status.st_uid != geteuid())
+        problem = "belongs to another user (uid " + std::to_string(status.st_uid) + ")";
+    else if ((status.st_mode & 07777) != 0700)
+        problem = "has mode " + std::to_string((status.st_mode >> 6) & 7) + std::to_string((status.st_mode >> 3) & 7) +
+                  std::to_string(status.st_mode & 7) + ", not 700";
+    else
+        return "the lock file for it cannot be made in \"" + folder + "\"";
+    return "the launcher's guard folder \"" + folder + "\" " + problem +
+           ": the launcher takes a guard only in a folder of this user's own, mode 700";
 }
 
 // File names are bytes: a UTF-8 name in Settings.ini finds a file saved under that name.

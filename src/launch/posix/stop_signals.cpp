@@ -1,0 +1,75 @@
+// Stop signals while the launcher runs. The launcher only notes them: before a start, a noted
+// signal means that nothing is started; during a run, SIGTERM and SIGHUP are handed to the program
+// and the launcher goes on waiting. Either way the sequence goes on to put the display back.
+#include "stop_signals.h"
+
+#include <errno.h>
+
+namespace {
+
+const int StopSignals[] = {SIGINT, SIGQUIT, SIGTERM, SIGHUP};
+
+volatile sig_atomic_t StopArrived = 0;
+volatile sig_atomic_t RunningProgram = 0;  // a pid_t; 0 while no program runs
+sigset_t Caught;                           // the stop signals with the handler installed
+
+// errno is kept, so that the code the signal interrupted reads its own.
+void OnStopSignal(int signal) {
+    int error = errno;
+    StopArrived = 1;
+    pid_t program = static_cast<pid_t>(RunningProgram);
+    if (program > 0 && (signal == SIGTERM || signal == SIGHUP))
+        kill(program, signal);
+    errno = error;
+}
+
+}  // namespace
+
+void CatchStopSignals() {
+    sigemptyset(&Caught);
+    struct sigaction action = {};
+    action.sa_handler = OnStopSignal;
+    action.sa_flags = SA_RESTART;
+    sigemptyset(&action.sa_mask);
+    for (int signal : StopSignals)
+        sigaddset(&action.sa_mask, signal);
+    for (int signal : StopSignals) {
+        struct sigaction current;
+        if (sigaction(signal, nullptr, &current) != 0 || current.sa_handler == SIG_IGN)
+            continue;
+        if (sigaction(signal, &action, nullptr) == 0)
+            sigaddset(&Caught, signal);
+    }
+}
+
+void BlockStopSignals(sigset_t& previous) {
+    sigset_t stops;
+    sigemptyset(&stops);
+    for (int signal : StopSignals)
+        sigaddset(&stops, signal);
+    sigprocmask(SIG_BLOCK, &stops, &previous);
+}
+
+bool StopRequested(const sigset_t& previous) {
+    if (StopArrived)
+        return true;
+    sigset_t pending;
+    if (sigpending(&pending) != 0)
+        return false;
+    for (int signal : StopSignals) {
+        if (sigismember(&Caught, signal) == 1 && sigismember(&pending, signal) == 1 &&
+            sigismember(&previous, signal) == 0)
+            return true;
+    }
+    return false;
+}
+
+void SetProgramSignals(posix_spawnattr_t& attributes) {
+    sigset_t none;
+    sigemptyset(&none);
+    posix_spawnattr_setsigmask(&attributes, &none);
+    posix_spawnattr_setsigdefault(&attributes, &Caught);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+}
+
+void ForwardStopsTo(pid_t program) { RunningProgram = program; }

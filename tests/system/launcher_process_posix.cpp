@@ -1,0 +1,193 @@
+#include "launcher_process_posix.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <sched.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/ptrace.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <sys/uio.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <fstream>
+
+#include "fixture_files.h"
+
+namespace {
+
+// In the child after fork: everything the options ask for, then the launcher. Never returns.
+[[noreturn]] void BecomeLauncher(const std::string& folder, const LaunchOptions& options) {
+    for (const std::string& change : options.Environment) {
+        size_t equals = change.find('=');
+        if (equals == std::string::npos)
+            unsetenv(change.c_str());
+        else
+            setenv(change.substr(0, equals).c_str(), change.substr(equals + 1).c_str(), 1);
+    }
+    if (options.OwnProcessGroup)
+        setpgid(0, 0);
+    rlimit noCore = {0, 0};
+    setrlimit(RLIMIT_CORE, &noCore);
+    if (options.StackLimitBytes > 0) {
+        rlimit stack;
+        getrlimit(RLIMIT_STACK, &stack);
+        stack.rlim_cur = static_cast<rlim_t>(options.StackLimitBytes);
+        if (setrlimit(RLIMIT_STACK, &stack) != 0)
+            _exit(125);
+    }
+    for (int signal : options.IgnoredSignals)
+        ::signal(signal, SIG_IGN);
+    sigset_t mask;
+    sigemptyset(&mask);
+    for (int signal : options.BlockedSignals)
+        sigaddset(&mask, signal);
+    sigprocmask(SIG_SETMASK, &mask, nullptr);
+    if (chdir(folder.c_str()) != 0)
+        _exit(126);
+    if (options.Traced && ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0)
+        _exit(126);
+    std::string program = options.Program.empty() ? LauncherPath() : options.Program;
+    execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+}
+
+// Whether the syscall about to run tests the file `path` (the stat family, as glibc makes it).
+bool StatsPath(pid_t pid, const __ptrace_syscall_info& info, const std::string& path) {
+    unsigned long long address = 0;
+    if (info.entry.nr == SYS_newfstatat || info.entry.nr == SYS_statx)
+        address = info.entry.args[1];
+#ifdef SYS_stat
+    else if (info.entry.nr == SYS_stat)
+        address = info.entry.args[0];
+#endif
+    if (!address)
+        return false;
+    std::string name(path.size() + 1, '\0');
+    iovec local = {&name[0], name.size()};
+    iovec remote = {reinterpret_cast<void*>(address), name.size()};
+    return process_vm_readv(pid, &local, 1, &remote, 1, 0) == static_cast<ssize_t>(name.size()) &&
+           name == path + '\0';
+}
+
+void Pause(long milliseconds) {
+    timespec pause = {0, milliseconds * 1000000L};
+    nanosleep(&pause, nullptr);
+}
+
+long LastPidInNamespace() {
+    std::ifstream in("/proc/sys/kernel/ns_last_pid");
+    long pid = -1;
+    in >> pid;
+    return pid;
+}
+
+// The first process of a new pid namespace: starts the launcher, waits until every process of the
+// namespace has ended, and reports how many there were (every process there but this one).
+[[noreturn]] void CountInNamespace(const std::string& folder, const LaunchOptions& options, int limit, int report) {
+    pid_t launcher = fork();
+    if (launcher == 0)
+        BecomeLauncher(folder, options);
+    for (;;) {
+        int status;
+        pid_t ended = waitpid(-1, &status, WNOHANG);
+        if (ended < 0 && errno == ECHILD)
+            break;
+        // Past the limit, this process ends, and with it every process of the namespace.
+        if (LastPidInNamespace() - 1 > limit)
+            break;
+        if (ended <= 0)
+            Pause(1);
+    }
+    int processes = static_cast<int>(LastPidInNamespace() - 1);
+    ssize_t written = write(report, &processes, sizeof(processes));
+    _exit(written == sizeof(processes) ? 0 : 1);
+}
+
+}  // namespace
+
+XServer& Depth8Server() {
+    static XServer server = [] {
+        XServer started = StartXServer("8");
+        if (started.Problem.empty())
+            setenv("DISPLAY", started.Display.c_str(), 1);
+        return started;
+    }();
+    return server;
+}
+
+bool StartLauncher(const std::string& folder, const LaunchOptions& options, TestProcess& launcher) {
+    pid_t child = fork();
+    if (child < 0)
+        return false;
+    if (child == 0)
+        BecomeLauncher(folder, options);
+    launcher.Handle = child;
+    launcher.Running = true;
+    return true;
+}
+
+bool SignalAtExistenceTest(TestProcess& launcher, const std::string& resolvedName, int signal) {
+    pid_t pid = static_cast<pid_t>(launcher.Handle);
+    int status;
+    // The stop after its exec.
+    if (waitpid(pid, &status, 0) != pid || !WIFSTOPPED(status))
+        return false;
+    if (ptrace(PTRACE_SETOPTIONS, pid, nullptr, PTRACE_O_TRACESYSGOOD | PTRACE_O_EXITKILL) != 0)
+        return false;
+    long deliver = 0;
+    for (;;) {
+        if (ptrace(PTRACE_SYSCALL, pid, nullptr, deliver) != 0 || waitpid(pid, &status, 0) != pid ||
+            !WIFSTOPPED(status))
+            return false;
+        deliver = 0;
+        if (WSTOPSIG(status) != (SIGTRAP | 0x80)) {
+            deliver = WSTOPSIG(status);  // a signal of its own: it gets it
+            continue;
+        }
+        __ptrace_syscall_info info;
+        if (ptrace(PTRACE_GET_SYSCALL_INFO, pid, sizeof(info), &info) <= 0)
+            return false;
+        if (info.op == PTRACE_SYSCALL_INFO_ENTRY && StatsPath(pid, info, resolvedName)) {
+            kill(pid, signal);
+            return ptrace(PTRACE_DETACH, pid, nullptr, nullptr) == 0;
+        }
+    }
+}
+
+bool CountProcessesOfRun(const std::string& folder, const LaunchOptions& options, int limit, int& processes,
+                         std::string& problem) {
+    int report[2];
+    if (pipe(report) != 0) {
+        problem = "no pipe";
+        return false;
+    }
+    pid_t keeper = fork();
+    if (keeper == 0) {
+        close(report[0]);
+        if (unshare(CLONE_NEWPID) != 0)
+            _exit(2);
+        pid_t first = fork();
+        if (first == 0)
+            CountInNamespace(folder, options, limit, report[1]);
+        int status = 0;
+        waitpid(first, &status, 0);
+        _exit(WIFEXITED(status) ? WEXITSTATUS(status) : 1);
+    }
+    close(report[1]);
+    processes = -1;
+    ssize_t got = read(report[0], &processes, sizeof(processes));
+    close(report[0]);
+    int status = 0;
+    waitpid(keeper, &status, 0);
+    if (got != sizeof(processes)) {
+        problem = WIFEXITED(status) && WEXITSTATUS(status) == 2 ? "no process namespace (needs root)"
+                                                                : "the counting process failed";
+        return false;
+    }
+    return true;
+}

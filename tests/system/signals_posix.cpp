@@ -1,0 +1,258 @@
+// Signals to a launcher whose display is switched, on a real X server at depth 8: Ctrl-C and quit
+// from the terminal, hang-up and termination to the launcher alone or to its process group, and a
+// signal between the switch and the start. The mode always comes back once the task has ended,
+// the launcher ends with 0, and a second launcher started meanwhile starts nothing.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "fixture_display.h"
+#include "fixture_files.h"
+#include "launcher_process_posix.h"
+#include "launcher_run.h"
+#include "test_process.h"
+#include "x_server_posix.h"
+
+namespace {
+
+struct Delivery {
+    const char* Name;
+    int Signal;
+    bool ToGroup;           // to the launcher's process group, as a terminal sends it; else to it alone
+    const char* TaskNotes;  // what a task that catches stop signals notes: "" for nothing
+};
+
+void PrintTo(const Delivery& d, std::ostream* out) { *out << d.Name; }
+
+// The lines of a task's signal notes, a repeated one once: a hang-up to the group reaches the
+// task from the terminal and again from the launcher, or only once where the two met.
+std::string DistinctNotes(const std::string& notes) {
+    std::string distinct, last;
+    for (size_t at = 0; at < notes.size();) {
+        size_t end = notes.find('\n', at);
+        if (end == std::string::npos)
+            break;
+        std::string line = notes.substr(at, end + 1 - at);
+        if (line != last)
+            distinct += line;
+        last = line;
+        at = end + 1;
+    }
+    return distinct;
+}
+
+const Delivery Deliveries[] = {
+    {"CtrlCToTheGroup", SIGINT, true, "INT\n"},
+    {"QuitToTheGroup", SIGQUIT, true, "QUIT\n"},
+    {"HangUpToTheGroup", SIGHUP, true, "HUP\n"},
+    {"TerminateToTheLauncher", SIGTERM, false, "TERM\n"},
+    {"HangUpToTheLauncher", SIGHUP, false, "HUP\n"},
+    {"CtrlCToTheLauncher", SIGINT, false, ""},
+};
+
+class SignalTest : public ::testing::Test {
+protected:
+    TestFolder Folder;
+    TestProcess Launcher;
+    std::string ModeBefore;
+    std::vector<std::string> Display;
+
+    void SetUp() override {
+        XServer& server = Depth8Server();
+        REQUIRE_X_SERVER(server);
+        Display = {"DISPLAY=" + server.Display};
+        ModeBefore = CurrentDisplayMode();
+        Folder.Write("Settings.ini", SettingsFor("Signals " + std::to_string(getpid()) + " " +
+                                                 ::testing::UnitTest::GetInstance()->current_test_info()->name()));
+    }
+    void TearDown() override {
+        KillProcess(Launcher);
+        Folder.Release(TaskFile);
+        Folder.Release(FallbackFile);
+    }
+
+    void Send(const Delivery& d) {
+        pid_t pid = static_cast<pid_t>(Launcher.Handle);
+        ASSERT_EQ(kill(d.ToGroup ? -pid : pid, d.Signal), 0);
+    }
+    bool StillRunning() {
+        int status;
+        return !WaitProcess(Launcher, 0, status);
+    }
+    void ExpectEndsWithZeroAndTheModeBack() {
+        LauncherResult result = FinishLauncher(Launcher);
+        ASSERT_TRUE(result.Ended) << "the launcher did not end";
+        EXPECT_EQ(result.ExitStatus, 0);
+        EXPECT_EQ(CurrentDisplayMode(), ModeBefore) << "the recorded mode is back";
+    }
+};
+
+// A delivery on the accepted path (the task program, with the display switched) or on the refused
+// path (the fallback program, with the display untouched).
+using DeliveryOnPath = std::tuple<Delivery, bool>;
+
+std::string CaseName(const ::testing::TestParamInfo<DeliveryOnPath>& info) {
+    return std::string(std::get<0>(info.param).Name) + (std::get<1>(info.param) ? "" : "DuringTheFallback");
+}
+
+class SignalOnAPath : public SignalTest, public ::testing::WithParamInterface<DeliveryOnPath> {
+protected:
+    const char* Program() const { return std::get<1>(GetParam()) ? TaskFile : FallbackFile; }
+    const char* Other() const { return std::get<1>(GetParam()) ? FallbackFile : TaskFile; }
+    std::vector<std::string> Environment() const {
+        return std::get<1>(GetParam()) ? Display : std::vector<std::string>{"DISPLAY"};
+    }
+};
+
+class SignalToACatchingTask : public SignalOnAPath {};
+
+// The program notes the signals that reach it and runs on: the launcher must still be there,
+// waiting, holding its guard and the mode it switched to.
+TEST_P(SignalToACatchingTask, LauncherWaitsForTheProgramThenRestoresAndEndsWithZero) {
+    const Delivery& d = std::get<0>(GetParam());
+    Folder.AddFixture(Program(), "catch\nblock\n");
+    Folder.AddFixture(Other());
+    LaunchOptions options;
+    options.Environment = Environment();
+    options.OwnProcessGroup = true;
+    ASSERT_TRUE(StartLauncher(Folder.Path, options, Launcher));
+    ASSERT_TRUE(Folder.WaitForRuns(Program(), 1, LauncherEndLimitMs));
+    std::string during = CurrentDisplayMode();
+    if (std::get<1>(GetParam())) {
+        ASSERT_EQ(during.rfind("640x480@", 0), 0u) << during;
+    }
+
+    Send(d);
+    // A termination sent to the launcher alone afterwards marks the end of what the signal
+    // brought: the launcher passes it on, behind anything it passed on before.
+    std::string expected = d.TaskNotes;
+    if (expected.empty() || d.ToGroup) {
+        ASSERT_EQ(kill(static_cast<pid_t>(Launcher.Handle), SIGTERM), 0);
+        expected += "TERM\n";
+    }
+    std::string notes;
+    for (int waited = 0; waited < LauncherEndLimitMs; waited += 10) {
+        notes = DistinctNotes(Folder.Read(std::string(Program()) + ".signals"));
+        if (notes.size() >= expected.size())
+            break;
+        usleep(10000);
+    }
+    EXPECT_EQ(notes, expected) << "the signals that reached the program";
+    EXPECT_TRUE(StillRunning()) << "the launcher ended before its program";
+    EXPECT_EQ(CurrentDisplayMode(), during) << "the mode changed while the program runs";
+
+    LauncherResult second = RunLauncherToEnd(Folder.Path, Environment());
+    ASSERT_TRUE(second.Ended);
+    EXPECT_EQ(second.ExitStatus, 0);
+    EXPECT_EQ(Folder.Runs(Program()).size(), 1u) << "a second launcher started a second program";
+    EXPECT_TRUE(Folder.Runs(Other()).empty());
+
+    Folder.Release(Program());
+    ExpectEndsWithZeroAndTheModeBack();
+    EXPECT_EQ(Folder.Runs(Program()).size(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, SignalToACatchingTask,
+                         ::testing::Combine(::testing::ValuesIn(Deliveries), ::testing::Bool()), CaseName);
+
+class SignalThatEndsTheTask : public SignalOnAPath {};
+
+// A program with the default dispositions ends by the signal, from the terminal or passed on by
+// the launcher; the launcher then restores the mode and ends with 0.
+TEST_P(SignalThatEndsTheTask, LauncherRestoresTheModeAndEndsWithZero) {
+    Folder.AddFixture(Program(), "block\n");
+    LaunchOptions options;
+    options.Environment = Environment();
+    options.OwnProcessGroup = true;
+    ASSERT_TRUE(StartLauncher(Folder.Path, options, Launcher));
+    ASSERT_TRUE(Folder.WaitForRuns(Program(), 1, LauncherEndLimitMs));
+    Send(std::get<0>(GetParam()));
+    ExpectEndsWithZeroAndTheModeBack();
+    EXPECT_EQ(Folder.Runs(Program()).size(), 1u);
+    EXPECT_FALSE(Folder.Exists(std::string(Program()) + ".release")) << "it ended by the signal, not by a release";
+}
+
+// Every delivery but Ctrl-C to the launcher alone, which reaches no program.
+INSTANTIATE_TEST_SUITE_P(Signals, SignalThatEndsTheTask,
+                         ::testing::Combine(::testing::ValuesIn(Deliveries, Deliveries + 5), ::testing::Bool()),
+                         CaseName);
+
+struct EarlySignal {
+    const char* Name;
+    int Signal;
+    bool Accepting;  // the accepted path: the display is switched when the signal comes
+};
+
+void PrintTo(const EarlySignal& e, std::ostream* out) { *out << e.Name; }
+
+class SignalBeforeTheStart : public SignalTest, public ::testing::WithParamInterface<EarlySignal> {};
+
+// The signal comes at the runner's existence test, after the switch and before the start: nothing
+// is started, the mode comes back, and the launcher ends with 0.
+TEST_P(SignalBeforeTheStart, NothingStartsAndTheModeComesBack) {
+    const EarlySignal& e = GetParam();
+    Folder.AddFixture(TaskFile);
+    Folder.AddFixture(FallbackFile);
+    LaunchOptions options;
+    options.Environment = e.Accepting ? Display : std::vector<std::string>{"DISPLAY"};
+    options.Traced = true;
+    ASSERT_TRUE(StartLauncher(Folder.Path, options, Launcher));
+    ASSERT_TRUE(SignalAtExistenceTest(Launcher, std::string("./") + (e.Accepting ? TaskFile : FallbackFile), e.Signal))
+        << "the launcher never tested its program";
+    ExpectEndsWithZeroAndTheModeBack();
+    EXPECT_TRUE(Folder.Runs(TaskFile).empty());
+    EXPECT_TRUE(Folder.Runs(FallbackFile).empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, SignalBeforeTheStart,
+                         ::testing::Values(EarlySignal{"TerminateAfterTheSwitch", SIGTERM, true},
+                                           EarlySignal{"HangUpAfterTheSwitch", SIGHUP, true},
+                                           EarlySignal{"CtrlCAfterTheSwitch", SIGINT, true},
+                                           EarlySignal{"QuitAfterTheSwitch", SIGQUIT, true},
+                                           EarlySignal{"TerminateBeforeTheFallback", SIGTERM, false},
+                                           EarlySignal{"CtrlCBeforeTheFallback", SIGINT, false}),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+struct Inheritance {
+    const char* Name;
+    std::vector<int> Ignored;
+    std::vector<int> Blocked;
+    const char* TaskIgnores;
+};
+
+void PrintTo(const Inheritance& i, std::ostream* out) { *out << i.Name; }
+
+class SignalsTheTaskStartsWith : public SignalTest, public ::testing::WithParamInterface<Inheritance> {};
+
+// The task starts with nothing blocked, and with the stop signals at their defaults unless the
+// launcher itself was started with them ignored (nohup, a background job).
+TEST_P(SignalsTheTaskStartsWith, NothingBlockedAndOnlyInheritedIgnoresKept) {
+    Folder.AddFixture(TaskFile);
+    LaunchOptions options;
+    options.Environment = Display;
+    options.IgnoredSignals = GetParam().Ignored;
+    options.BlockedSignals = GetParam().Blocked;
+    ASSERT_TRUE(StartLauncher(Folder.Path, options, Launcher));
+    ExpectEndsWithZeroAndTheModeBack();
+    auto runs = Folder.Runs(TaskFile);
+    ASSERT_EQ(runs.size(), 1u);
+    EXPECT_EQ(runs[0].at("blocked"), "-");
+    EXPECT_EQ(runs[0].at("ignored"), GetParam().TaskIgnores);
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, SignalsTheTaskStartsWith,
+                         ::testing::Values(Inheritance{"Defaults", {}, {}, "-"},
+                                           Inheritance{"LauncherUnderNohup", {SIGHUP}, {}, "HUP"},
+                                           Inheritance{"LauncherAsBackgroundJob", {SIGINT, SIGQUIT}, {}, "INT,QUIT"},
+                                           Inheritance{"LauncherWithStopSignalsBlocked",
+                                                       {},
+                                                       {SIGINT, SIGQUIT, SIGTERM, SIGHUP},
+                                                       "-"}),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+}  // namespace

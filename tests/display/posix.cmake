@@ -29,6 +29,6 @@ vgalaunch_add_gtest(display_launcher_test TEST_PREFIX "DisplayLauncher." PROPERT
 # monitor, SIGTSTP. Each case has its own server, so ctest runs them side by side.
 find_package(Threads REQUIRED)
 add_executable(display_faults_test display/display_faults_posix.cpp display/x_proxy_posix.cpp)
-target_link_libraries(display_faults_test PRIVATE vgalaunch_platform vgalaunch_test_support vgalaunch_display_probe
+target_link_libraries(display_faults_test PRIVATE vgalaunch_platform vgalaunch_core vgalaunch_test_support vgalaunch_display_probe
   vgalaunch_x_server xcb Threads::Threads GTest::gtest_main vgalaunch_warnings)
 vgalaunch_add_gtest(display_faults_test TEST_PREFIX "DisplayFaults." PROPERTIES TIMEOUT 300)

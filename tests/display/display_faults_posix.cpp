@@ -479,17 +479,23 @@ protected:
     // Starts a launcher for each of a sweep of moments across its display work, and hands it to
     // `atMoment` that long after its start, with the pause and the row's name.
     template <typename AtMoment>
-    void AtEveryMoment(const std::string& signal, AtMoment atMoment) {
+    void AtEveryMoment(const std::string& signal, AtMoment atMoment, const std::vector<std::string>& environment = {}) {
         for (int delayUs = 0; delayUs <= 15000 && !HasFailure(); delayUs += 125) {
             std::string row = signal + " after " + std::to_string(delayUs) + " us";
             LauncherRun run;
-            ASSERT_TRUE(run.Start(Server.Display)) << row;
+            ASSERT_TRUE(run.Start(Server.Display, environment)) << row;
             timespec pause{0, delayUs * 1000L};
             nanosleep(&pause, nullptr);
             atMoment(run, pause, row);
         }
     }
 };
+
+// In the sanitizer build, LeakSanitizer's check at the launcher's exit stops it under ptrace; a
+// SIGTSTP landing in that check leaves the process spinning in the sanitizer, not in the launcher.
+// The SIGTSTP rows are about the launcher's own work, so that check is left out of them; other
+// builds ignore the variable.
+const std::vector<std::string> NoExitTimeLeakCheck = {"ASAN_OPTIONS=detect_leaks=0:abort_on_error=1"};
 
 // A launcher stopped while it held the server grab would leave every X client frozen.
 TEST_F(SignalDuringTheSwitch, SigtstpNeverStopsTheLauncherWhileTheServerIsGrabbed) {
@@ -503,7 +509,7 @@ TEST_F(SignalDuringTheSwitch, SigtstpNeverStopsTheLauncherWhileTheServerIsGrabbe
         kill(static_cast<pid_t>(run.Launcher.Handle), SIGCONT);
         run.ExpectCleanEnd(row);
         EXPECT_EQ(ReadDisplayState(), before) << row;
-    });
+    }, NoExitTimeLeakCheck);
     xcb_disconnect(watcher);
 }
 

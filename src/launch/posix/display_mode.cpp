@@ -112,12 +112,6 @@ Outcome SendChange(XConnection& x, const DisplayModeRecord& mode, xcb_timestamp_
     return passing ? Outcome::TryAgain : Outcome::Done;
 }
 
-unsigned int RequestResources(const XConnection& x, int major, int minor) {
-    bool current = major > 1 || minor >= 3;
-    return current ? x.Api->GetScreenResourcesCurrent(x.Connection, x.Screen->root).sequence
-                   : x.Api->GetScreenResources(x.Connection, x.Screen->root).sequence;
-}
-
 Outcome SetConfiguration(const DisplayModeRecord& mode) {
     XConnection x;
     XOpenResult opened = OpenXConnection(x, XOperationLimitMs);
@@ -128,7 +122,7 @@ Outcome SetConfiguration(const DisplayModeRecord& mode) {
     } else if (opened == XOpenResult::Open && HasRandr12(x, major, minor)) {
         // The configuration's time stamp: the change is refused if another client changed it since.
         auto* resources = static_cast<xcb_randr_get_screen_resources_current_reply_t*>(
-            AwaitReply(x, RequestResources(x, major, minor)));
+            AwaitReply(x, RequestScreenResources(x, major, minor)));
         if (resources)
             outcome = SendChange(x, mode, resources->config_timestamp);
         free(resources);

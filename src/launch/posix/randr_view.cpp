@@ -18,15 +18,6 @@ Reply* Await(XConnection& x, unsigned int sequence) {
     return static_cast<Reply*>(AwaitReply(x, sequence));
 }
 
-// The resources without probing the outputs where the server allows it (RandR 1.3): probing can
-// take a while on real hardware.
-unsigned int RequestResources(const XConnection& x, const RandrView& view) {
-    xcb_window_t root = x.Screen->root;
-    bool current = view.RandrMajor > 1 || view.RandrMinor >= 3;
-    return current ? x.Api->GetScreenResourcesCurrent(x.Connection, root).sequence
-                   : x.Api->GetScreenResources(x.Connection, root).sequence;
-}
-
 // Every output's and CRTC's info, asked at once and then awaited in order.
 bool ReadOutputsAndCrtcs(XConnection& x, RandrView& view) {
     const XcbApi& api = *x.Api;
@@ -149,7 +140,7 @@ ViewResult ReadRandrView(XConnection& x, RandrView& view) {
     const XcbApi& api = *x.Api;
     xcb_window_t root = x.Screen->root;
     bool hasPrimary = view.RandrMajor > 1 || view.RandrMinor >= 3;
-    unsigned int resources = RequestResources(x, view);
+    unsigned int resources = RequestScreenResources(x, view.RandrMajor, view.RandrMinor);
     unsigned int range = api.GetScreenSizeRange(x.Connection, root).sequence;
     unsigned int primary = hasPrimary ? api.GetOutputPrimary(x.Connection, root).sequence : 0;
     view.Resources = Await<xcb_randr_get_screen_resources_current_reply_t>(x, resources);
@@ -160,6 +151,13 @@ ViewResult ReadRandrView(XConnection& x, RandrView& view) {
     if (!view.Resources || !view.SizeRange || !ReadOutputsAndCrtcs(x, view))
         return ViewResult::Broken;
     return ChooseOutput(view, primaryOutput) ? ViewResult::Ready : ViewResult::NoOutput;
+}
+
+unsigned int RequestScreenResources(const XConnection& x, int major, int minor) {
+    xcb_window_t root = x.Screen->root;
+    bool current = major > 1 || minor >= 3;
+    return current ? x.Api->GetScreenResourcesCurrent(x.Connection, root).sequence
+                   : x.Api->GetScreenResources(x.Connection, root).sequence;
 }
 
 void FreeRandrView(RandrView& view) {

@@ -32,6 +32,10 @@ struct RandrView {
 };
 
 ViewResult ReadRandrView(XConnection& x, RandrView& view);
+
+// Asks for the screen resources, without probing the outputs where the server allows it (RandR
+// 1.3): probing can take a while on real hardware. The 1.2 reply is awaited as the 1.3 type.
+unsigned int RequestScreenResources(const XConnection& x, int major, int minor);
 void FreeRandrView(RandrView& view);
 
 // The mode info of `id` among the resources, or null.

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "launch/platform.h"
+#include "guard_folder.h"
 #include "launch/program_name.h"
 
 namespace {
@@ -18,12 +19,11 @@ namespace {
 const char RuntimeFolderName[] = "vgalaunch";
 const char SharedFolderPrefix[] = "vgalaunch-";
 
-// Room for "vgalaunch-" and a uid; and for a project name with every byte as "%XX".
-constexpr int FolderNameCapacity = 32;
+// Room for a project name with every byte as "%XX".
 constexpr int GuardFileNameCapacity = 3 * SettingsTextCapacity + 1;
 
 // "vgalaunch-<uid>".
-void SharedFolderName(char (&name)[FolderNameCapacity]) {
+void SharedFolderName(char (&name)[GuardFolderNameCapacity]) {
     char digits[12];
     int at = static_cast<int>(sizeof(digits)) - 1;
     digits[at] = '\0';
@@ -32,7 +32,7 @@ void SharedFolderName(char (&name)[FolderNameCapacity]) {
         digits[--at] = static_cast<char>('0' + uid % 10);
         uid /= 10;
     } while (uid);
-    CopyText(digits + at, name, CopyText(SharedFolderPrefix, name, 0, FolderNameCapacity), FolderNameCapacity);
+    CopyText(digits + at, name, CopyText(SharedFolderPrefix, name, 0, GuardFolderNameCapacity), GuardFolderNameCapacity);
 }
 
 // The private folder `name` in `parent`, created if missing; its descriptor, or -1 unless it is a
@@ -51,15 +51,11 @@ int OpenPrivateFolder(int parent, const char* name) {
     return -1;
 }
 
-// The user's guard folder, or -1. XDG_RUNTIME_DIR counts only as an absolute path, as the
-// XDG base directory rules have it; it and /tmp are trusted as they are found.
+// The user's guard folder, or -1. The parent folder is trusted as it is found.
 int OpenGuardFolder() {
-    const char* runtime = getenv("XDG_RUNTIME_DIR");
-    bool useRuntime = runtime && runtime[0] == '/';
-    int parent = open(useRuntime ? runtime : "/tmp", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    char shared[FolderNameCapacity];
-    SharedFolderName(shared);
-    int folder = OpenPrivateFolder(parent, useRuntime ? RuntimeFolderName : shared);
+    char name[GuardFolderNameCapacity];
+    int parent = open(GuardFolderParent(name), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    int folder = OpenPrivateFolder(parent, name);
     if (parent >= 0)
         close(parent);
     return folder;
@@ -93,6 +89,16 @@ bool GuardFileName(const char* project, char (&name)[GuardFileNameCapacity]) {
 }
 
 }  // namespace
+
+const char* GuardFolderParent(char (&name)[GuardFolderNameCapacity]) {
+    const char* runtime = getenv("XDG_RUNTIME_DIR");
+    if (runtime && runtime[0] == '/') {
+        CopyText(RuntimeFolderName, name, 0, GuardFolderNameCapacity);
+        return runtime;
+    }
+    SharedFolderName(name);
+    return "/tmp";
+}
 
 GuardState CreateInstanceGuard(const char* name, InstanceGuard& guard) {
     guard.Descriptor = -1;

@@ -1,7 +1,8 @@
 // The check tool's console, help words, guard refusal and name code page on Linux.
 #include "check_system.h"
 
-#include <stdlib.h>
+#include "guard_folder.h"
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,22 +13,13 @@ void EndOfRun() {}
 bool IsPlatformHelpWord(const char*) { return false; }
 const char PlatformHelpLine[] = "";
 
-namespace {
-
-// The folder the launcher keeps its guards in, found by the launcher's rule.
-std::string GuardFolder() {
-    const char* runtime = getenv("XDG_RUNTIME_DIR");
-    if (runtime && runtime[0] == '/')
-        return std::string(runtime) + "/vgalaunch";
-    return "/tmp/vgalaunch-" + std::to_string(geteuid());
-}
-
-}  // namespace
-
 // The launcher takes a guard only in a folder that is this user's own; where the folder passes,
 // the lock file in it could not be made.
 std::string GuardRefusal(const char*) {
-    std::string folder = GuardFolder();
+    char name[GuardFolderNameCapacity];
+    std::string folder = GuardFolderParent(name);
+    folder += "/";
+    folder += name;
     struct stat status;
     std::string problem;
     if (lstat(folder.c_str(), &status) != 0)

@@ -1,0 +1,9 @@
+// Where the Linux guard's lock files live: the folder's parent and its name, by one rule that the
+// guard and the check tool share.
+#pragma once
+
+constexpr int GuardFolderNameCapacity = 32;  // "vgalaunch-" and a uid
+
+// "$XDG_RUNTIME_DIR" when it is set to an absolute path, as the XDG base directory rules have it,
+// else "/tmp"; `name` gets "vgalaunch" or "vgalaunch-<uid>" to go with it.
+const char* GuardFolderParent(char (&name)[GuardFolderNameCapacity]);

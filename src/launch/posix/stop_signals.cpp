@@ -23,6 +23,12 @@ void OnStopSignal(int signal) {
     errno = error;
 }
 
+void FillStopSet(sigset_t& set) {
+    sigemptyset(&set);
+    for (int signal : StopSignals)
+        sigaddset(&set, signal);
+}
+
 }  // namespace
 
 void CatchStopSignals() {
@@ -30,9 +36,7 @@ void CatchStopSignals() {
     struct sigaction action = {};
     action.sa_handler = OnStopSignal;
     action.sa_flags = SA_RESTART;
-    sigemptyset(&action.sa_mask);
-    for (int signal : StopSignals)
-        sigaddset(&action.sa_mask, signal);
+    FillStopSet(action.sa_mask);
     for (int signal : StopSignals) {
         struct sigaction current;
         if (sigaction(signal, nullptr, &current) != 0 || current.sa_handler == SIG_IGN)
@@ -44,9 +48,7 @@ void CatchStopSignals() {
 
 void BlockStopSignals(sigset_t& previous) {
     sigset_t stops;
-    sigemptyset(&stops);
-    for (int signal : StopSignals)
-        sigaddset(&stops, signal);
+    FillStopSet(stops);
     sigprocmask(SIG_BLOCK, &stops, &previous);
 }
 

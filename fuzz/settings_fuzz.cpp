@@ -43,10 +43,14 @@ LaunchSettings Scan(const uint8_t* data, size_t size, uint32_t seed, const Setti
     return ScanSettings(ByteSource{ReadSource, &source}, observer);
 }
 
-// Every event's token is a held token: at most 79 bytes, present when it has a length.
-void CheckEvent(void*, SettingsEvent, const char* token, int length) {
-    if (length < 0 || static_cast<size_t>(length) > Limit || (length > 0 && token == nullptr))
+// Every event's token is a held token: at most 79 bytes, present when it has a length; the pieces
+// of text read, at most a read buffer each, are gathered into `context`.
+void CheckEvent(void* context, SettingsEvent event, const char* token, int length) {
+    size_t limit = event == SettingsEvent::TextRead ? SettingsReadChunk : Limit;
+    if (length < 0 || static_cast<size_t>(length) > limit || (length > 0 && token == nullptr))
         std::abort();
+    if (event == SettingsEvent::TextRead)
+        static_cast<std::string*>(context)->append(token, static_cast<size_t>(length));
 }
 
 bool IsWhiteSpace(uint8_t byte) { return byte == 0x20 || (byte >= 0x09 && byte <= 0x0D); }
@@ -130,11 +134,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (whole.TaskProgram[0] != '\0' && !EndsInExe(whole.TaskProgram))
         std::abort();
 
-    // Without an observer the reader passes over tokens that cannot be keys; with one it reads
-    // every token. Both, fed in small reads of varying sizes, must give the same record.
+    // Fed in small reads of varying sizes, with and without an observer, the record is the same;
+    // the observer is told the text up to the first 0x1A, every byte once.
     uint32_t seed = static_cast<uint32_t>(size) * 2654435761u | 1u;
-    SettingsObserver observer{CheckEvent, nullptr};
+    std::string text;
+    SettingsObserver observer{CheckEvent, &text};
     if (!Same(whole, Scan(data, size, seed, nullptr)) || !Same(whole, Scan(data, size, seed, &observer)))
+        std::abort();
+    std::string input(reinterpret_cast<const char*>(data), size);
+    if (text != input.substr(0, input.find('\x1A')))
         std::abort();
 
     Model model = ModelOf(data, size);

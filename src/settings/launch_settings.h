@@ -28,6 +28,8 @@ struct ByteSource {
 // Each event comes with the bytes named here (`token`, `length`); the token events pass the held
 // token, which is not terminated.
 enum class SettingsEvent {
+    TextRead,            // the next piece of the text as the scan reads it, not terminated: the pieces
+                         // in order are every byte the scan sees, up to the end or the first 0x1A
     TokenSkipped,        // a token that is no key and no value
     TokenCut,            // a token longer than 79 bytes: its first 79, which are all that is held
     TaskKeyAtEnd,        // "#PCTaskName:" with no value token after it: no bytes (null, 0)
@@ -46,6 +48,9 @@ struct SettingsObserver {
     SettingsEventFunction Notice;
     void* Context;
 };
+
+// The white space that separates tokens: the blank and the bytes 0x09 to 0x0D.
+bool IsSettingsWhiteSpace(unsigned char byte);
 
 // Scans the bytes of a settings file in one forward pass. `observer` may be null; it only listens.
 LaunchSettings ScanSettings(ByteSource source, const SettingsObserver* observer);

@@ -61,6 +61,8 @@ bool Refill(TokenReader& reader) {
         reader.Length = static_cast<int>(static_cast<const unsigned char*>(end) - reader.Buffer);
         reader.Ended = true;
     }
+    if (reader.Length > 0)
+        Notice(reader, SettingsEvent::TextRead, reinterpret_cast<const char*>(reader.Buffer), reader.Length);
     return reader.Length > 0;
 }
 
@@ -196,6 +198,8 @@ bool TakeProjectValue(TokenReader& reader, LaunchSettings& settings) {
 }
 
 }  // namespace
+
+bool IsSettingsWhiteSpace(unsigned char byte) { return IsWhiteSpace(byte); }
 
 LaunchSettings ScanSettings(ByteSource source, const SettingsObserver* observer) {
     LaunchSettings settings;

@@ -150,6 +150,7 @@ TEST(Reader, KeysAroundTheRefillPointAreFoundOnlyAtTokenStarts) {
 
 const char* EventName(SettingsEvent event) {
     switch (event) {
+    case SettingsEvent::TextRead: return "TextRead";
     case SettingsEvent::TokenSkipped: return "TokenSkipped";
     case SettingsEvent::TokenCut: return "TokenCut";
     case SettingsEvent::TaskKeyAtEnd: return "TaskKeyAtEnd";
@@ -164,8 +165,11 @@ const char* EventName(SettingsEvent event) {
     return "?";
 }
 
-// Each event as "Name:bytes|"; a text passed as terminated must end where its length says.
+// Each token event as "Name:bytes|"; a text passed as terminated must end where its length says.
+// The pieces of text read come at refills, between tokens: TextIsEveryByteTheScanSees has them.
 void Record(void* context, SettingsEvent event, const char* token, int length) {
+    if (event == SettingsEvent::TextRead)
+        return;
     auto& log = *static_cast<std::string*>(context);
     log += std::string(EventName(event)) + ":" + std::string(token ? token : "", static_cast<size_t>(length)) + "|";
     if (event == SettingsEvent::ProjectValueEnded) {
@@ -186,6 +190,29 @@ TEST(Reader, ObserverSeesDroppedEndTokenAndSkippedTokens) {
     EXPECT_EQ(EventsOf("x #ProjectName: P #PCTaskName: \"T\""),
               "TokenSkipped:x|ProjectKeySeen:#ProjectName:|ProjectPieceTaken:P|ProjectEndDropped:#PCTaskName:|"
               "ProjectValueEnded:P |TokenSkipped:\"T\"|");
+}
+
+void CollectText(void* context, SettingsEvent event, const char* bytes, int length) {
+    if (event == SettingsEvent::TextRead)
+        static_cast<std::string*>(context)->append(bytes, static_cast<size_t>(length));
+}
+
+// The pieces of text, in order, are the file up to its end or its first 0x1A, however it is read.
+TEST(Reader, TextIsEveryByteTheScanSees) {
+    const std::string tail = "#ProjectName: \"P\" #x\r\n#PCTaskName: \"T\"\r\n";
+    const std::string texts[] = {"", tail, Repeat(' ', SettingsReadChunk - 3) + tail, tail + "\x1A" "#PCTaskName: \"U\"",
+                                 Repeat('a', 2 * SettingsReadChunk + 5) + "\x1A"};
+    for (const std::string& text : texts) {
+        for (int chunk : {1, 7, 1 << 20}) {
+            MemorySource source;
+            source.Bytes = text;
+            source.Chunk = chunk;
+            std::string seen;
+            SettingsObserver observer{CollectText, &seen};
+            ScanSettings(ByteSource{ReadMemory, &source}, &observer);
+            EXPECT_EQ(seen, text.substr(0, text.find('\x1A'))) << "chunk " << chunk;
+        }
+    }
 }
 
 TEST(Reader, ObserverEventsCarryWhatTheyName) {

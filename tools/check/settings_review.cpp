@@ -2,7 +2,6 @@
 // on the way into warnings for a person.
 #include "settings_review.h"
 
-#include <cstdio>
 #include <filesystem>
 
 #include "check_system.h"
@@ -20,6 +19,7 @@ struct ReviewState {
     int TaskValues = 0;        // values given to "#PCTaskName:", the last of which stands
     int ProjectValues = 0;     // likewise for "#ProjectName:"
     std::string OpenTaskValue; // a quoted task value without its closing quote, until the next token
+    std::string Text;          // the text as the scan read it, for what its bytes show beside the tokens
 };
 
 void Warn(ReviewState& state, const char* kind, const std::string& token, const std::string& message) {
@@ -140,6 +140,10 @@ void CheckTaskBlank(ReviewState& state, const std::string& next) {
 
 void Notice(void* context, SettingsEvent event, const char* bytes, int length) {
     ReviewState& state = *static_cast<ReviewState*>(context);
+    if (event == SettingsEvent::TextRead) {
+        state.Text.append(bytes, static_cast<size_t>(length));
+        return;
+    }
     std::string token = bytes ? std::string(bytes, static_cast<size_t>(length)) : std::string();
     if (event != SettingsEvent::TaskValueTaken && event != SettingsEvent::TokenCut)
         CheckTaskBlank(state, event == SettingsEvent::TokenSkipped ? token : "");
@@ -184,13 +188,14 @@ void Notice(void* context, SettingsEvent event, const char* bytes, int length) {
         state.ProjectNameEmpty = kept == 0;
         break;
     }
+    case SettingsEvent::TextRead:
     case SettingsEvent::TokenCut:
     case SettingsEvent::ProjectPieceTaken:
         break;
     }
 }
 
-// What the file's own bytes show that the scan cannot: the encoding it was saved in, and keys on
+// What the text's own bytes show that the tokens cannot: the encoding it was saved in, and keys on
 // lines that an INI reader would take for comments.
 struct FileFacts {
     bool Utf16 = false;      // a zero byte at every other position, or a UTF-16 byte-order mark
@@ -198,8 +203,6 @@ struct FileFacts {
     std::string MarkedToken;  // that first token, mark included
     std::vector<std::pair<int, std::string>> CommentedKeys;  // line number and key
 };
-
-bool IsWhiteSpace(unsigned char byte) { return byte == ' ' || (byte >= 0x09 && byte <= 0x0D); }
 
 bool LooksUtf16(const std::string& bytes) {
     if (bytes.compare(0, 2, "\xFF\xFE") == 0 || bytes.compare(0, 2, "\xFE\xFF") == 0)
@@ -215,16 +218,14 @@ bool LooksUtf16(const std::string& bytes) {
     return evenZero || oddZero;
 }
 
-// Lines whose first word begins with ';' and that hold a key, as the scan splits words (up to the
-// first 0x1A).
-void FindCommentedKeys(const std::string& bytes, FileFacts& facts) {
-    std::string text = bytes.substr(0, bytes.find('\x1A'));
+// Lines whose first word begins with ';' and that hold a key, as the scan splits words.
+void FindCommentedKeys(const std::string& text, FileFacts& facts) {
     int line = 1;
     bool comment = false, first = true;
     std::string word;
     for (size_t i = 0; i <= text.size(); ++i) {
         unsigned char byte = i < text.size() ? static_cast<unsigned char>(text[i]) : '\n';
-        if (!IsWhiteSpace(byte)) {
+        if (!IsSettingsWhiteSpace(byte)) {
             word += static_cast<char>(byte);
             continue;
         }
@@ -243,20 +244,13 @@ void FindCommentedKeys(const std::string& bytes, FileFacts& facts) {
     }
 }
 
-FileFacts ReadFileFacts() {
+// `bytes`: the text exactly as the launcher's scan read it.
+FileFacts FactsOf(const std::string& bytes) {
     FileFacts facts;
-    std::FILE* file = std::fopen(SettingsFileName, "rb");
-    if (!file)
-        return facts;
-    std::string bytes;
-    char buffer[SettingsReadChunk];
-    for (size_t got; (got = std::fread(buffer, 1, sizeof buffer, file)) > 0;)
-        bytes.append(buffer, got);
-    std::fclose(file);
     facts.Utf16 = LooksUtf16(bytes);
     if (bytes.compare(0, 3, "\xEF\xBB\xBF") == 0) {
         size_t end = 3;
-        while (end < bytes.size() && !IsWhiteSpace(static_cast<unsigned char>(bytes[end])))
+        while (end < bytes.size() && !IsSettingsWhiteSpace(static_cast<unsigned char>(bytes[end])))
             ++end;
         std::string key = bytes.substr(3, end - 3);
         if (key == TaskKey || key == ProjectKey) {
@@ -357,7 +351,7 @@ SettingsReview ReviewSettings() {
         WarnOfNearNames(review.Warnings);
     if (review.File != SettingsFileState::Opened)
         return review;
-    FileFacts facts = ReadFileFacts();
+    FileFacts facts = FactsOf(state.Text);
     WarnOfFile(state, facts);
     WarnAfterScan(state, review.Settings, facts);
     review.Warnings = state.Warnings;

@@ -199,9 +199,105 @@ const std::vector<SettingsCase> SettingsCases = {
      {"guard-not-taken"}, "No guard is taken"},
 };
 
+// Warnings about a place in the file, which carry its line.
+const std::set<std::string> PlaceKinds = {
+    "task-value-unquoted", "task-value-has-exe", "task-name-blank", "task-name-utf8", "key-not-seen",
+    "key-misspelt", "key-in-comment", "key-repeated", "task-value-too-long", "task-value-missing",
+    "project-name-cut", "project-name-trailing-blank", "project-name-empty", "byte-order-mark", "no-break-space",
+    "task-value-single-quoted", "task-value-typographic-quotes", "task-name-empty", "ini-style-file"};
+
+void ExpectLineOf(json& warning) {
+    std::string kind = Text(warning["kind"]);
+    ASSERT_TRUE(warning.contains("line")) << kind;
+    if (PlaceKinds.count(kind))
+        EXPECT_GE(Number(warning["line"]), 1) << kind;
+    else
+        EXPECT_TRUE(warning["line"].is_null()) << kind;
+}
+
+// A token that misses what its writer meant: the warning quotes it with its line, says how it
+// misses, and gives the form that is right.
+struct AdviceCase {
+    const char* Name;
+    std::string Bytes;
+    std::vector<std::string> Warnings;  // every kind, in order
+    std::string Token;                  // of the first warning
+    int Line;                           // likewise
+    std::string Says;                   // in its message
+    std::string Fix;                    // in its message, and the one thing to do
+    std::string NotSays = "";           // advice that would be wrong
+};
+
+const std::string BeforeTask = "#ProjectName: \"P\"\n#V: 1\n";
+
+const std::vector<AdviceCase> AdviceCases = {
+    {"two letters swapped", BeforeTask + "#PCTaskNmae: \"Demo\"\n", {"key-misspelt", "task-key-missing"},
+     "#PCTaskNmae:", 3, "it is misspelt", "Write it as #PCTaskName: \"Demo\"."},
+    {"letters missing", "#TaskName: \"Demo\"\n#ProjectName: \"P\"\n", {"key-misspelt", "task-key-missing"},
+     "#TaskName:", 1, "it is misspelt", "#PCTaskName: \"Demo\""},
+    {"a blank after the #", BeforeTask + "# PCTaskName: \"Demo\"\n", {"key-misspelt", "task-key-missing"},
+     "PCTaskName:", 3, "a blank after its \"#\"", "#PCTaskName: \"Demo\""},
+    {"no #", "PCTaskName: \"Demo\"\n#ProjectName: \"P\"\n", {"key-misspelt", "task-key-missing"}, "PCTaskName:", 1,
+     "no \"#\" in front", "#PCTaskName: \"Demo\""},
+    {"= for :", BeforeTask + "#PCTaskName= \"Demo\"\n", {"key-misspelt", "task-key-missing"}, "#PCTaskName=", 3,
+     "\"=\" where the key has \":\"", "#PCTaskName: \"Demo\""},
+    {"project key in other case on line 2", "#V: 1\n#projectname: \"My Game\"\n#V: 1\n#PCTaskName: \"T\"\n",
+     {"key-misspelt", "project-key-missing"}, "#projectname:", 2, "other case", "#ProjectName: \"My Game\""},
+    {"an INI file", "[Settings]\r\nProjectName=Demo Project\r\nPCTaskName = Demo.exe\r\n", {"ini-style-file"},
+     "ProjectName=Demo Project", 1, "INI file",
+     "line 2 as #ProjectName: \"Demo Project\"; line 3 as #PCTaskName: \"Demo\", with a line such as #Version: 1"},
+    // Values whose advice must work as written.
+    {"closing quote only", BeforeTask + "#PCTaskName: Demo\"\n", {"task-value-unquoted"}, "Demo\"", 3,
+     "no opening double quote", "Write it in double quotes: #PCTaskName: \"Demo\".", "\"Demo\\\"\"."},
+    {"single quotes", BeforeTask + "#PCTaskName: 'Demo'\n", {"task-value-single-quoted"}, "'Demo'", 3,
+     "\"Demo'.exe\"", "double quotes, not single: #PCTaskName: \"Demo\"."},
+    {"typographic quotes in UTF-8", BeforeTask + "#PCTaskName: \xE2\x80\x9C" "Demo\xE2\x80\x9D\n",
+     {"task-value-typographic-quotes"}, "\xE2\x80\x9C" "Demo\xE2\x80\x9D", 3, "typographic quotes",
+     "#PCTaskName: \"Demo\"."},
+    {"typographic quotes in Windows-1252", BeforeTask + "#PCTaskName: \x93" "Demo\x94\n",
+     {"task-value-typographic-quotes"}, "\x93" "Demo\x94", 3, "typographic quotes", "#PCTaskName: \"Demo\"."},
+    {"no-break space after the colon, UTF-8", BeforeTask + "#PCTaskName:\xC2\xA0\"Demo\"\n",
+     {"no-break-space", "task-key-missing"}, "#PCTaskName:\xC2\xA0\"Demo\"", 3, "no-break space (the bytes C2 A0)",
+     "Type a plain blank after the colon: #PCTaskName: \"Demo\".", "against the colon"},
+    {"no-break space after the colon, ANSI", BeforeTask + "#PCTaskName:\xA0\"Demo\"\n",
+     {"no-break-space", "task-key-missing"}, "#PCTaskName:\xA0\"Demo\"", 3, "(the bytes A0)",
+     "#PCTaskName: \"Demo\"."},
+    {"doubled quotes", BeforeTask + "#PCTaskName: \"\"Demo\"\"\n", {"task-name-empty"}, "\"\"Demo\"\"", 3,
+     "looks for \".exe\"", "one pair of double quotes: #PCTaskName: \"Demo\"."},
+    {"a blank in the folder", BeforeTask + "#PCTaskName: \"" + FromRoot("Program Files/Demo") + "\"\n",
+     {"task-name-blank"}, "\"" + FromRoot("Program") + " Files" + Separator + "Demo\"", 3,
+     "The blank is in the folder \"" + FromRoot("Program Files") + "\", not in the program's name",
+     "write the name alone: #PCTaskName: \"Demo\".", "without blanks"},
+};
+
 }  // namespace
 
+TEST_F(CheckTest, QuotesTheTokenThatMissesWithItsLineAndTheRightForm) {
+    Folder.AddFixture(FallbackFile);
+    for (const AdviceCase& c : AdviceCases) {
+        SCOPED_TRACE(c.Name);
+        Folder.Write("Settings.ini", c.Bytes);
+        json report = Json();
+        EXPECT_EQ(WarningKinds(report), c.Warnings);
+        if (report["warnings"].empty())
+            continue;
+        json& first = report["warnings"][0];
+        std::string message = Text(first["message"]);
+        EXPECT_EQ(Text(first["token"]), c.Token);
+        EXPECT_EQ(Number(first["line"]), c.Line);
+        EXPECT_EQ(message.rfind("Line " + std::to_string(c.Line) + ": ", 0), 0u) << message;
+        EXPECT_NE(message.find(c.Says), std::string::npos) << message;
+        EXPECT_NE(message.find(c.Fix), std::string::npos) << message;
+        EXPECT_NE(Text(report["next_step"]).find(c.Fix), std::string::npos) << Text(report["next_step"]);
+        if (!c.NotSays.empty()) {
+            EXPECT_EQ(message.find(c.NotSays), std::string::npos) << message;
+        }
+    }
+}
+
+// The folder holds the fallback program, so that the display's refusal leaves nothing to warn of.
 TEST_F(CheckTest, ReadsSettingsAsTheLauncherDoesAndWarnsOfWhatGoesWrong) {
+    Folder.AddFixture(FallbackFile);
     for (const SettingsCase& c : SettingsCases) {
         SCOPED_TRACE(c.Name);
         Folder.Write("Settings.ini", c.Bytes);
@@ -211,8 +307,10 @@ TEST_F(CheckTest, ReadsSettingsAsTheLauncherDoesAndWarnsOfWhatGoesWrong) {
         EXPECT_EQ(Text(report["task_program"]), c.TaskProgram);
         std::vector<std::string> expected = ExpectedHere(c.Warnings);
         EXPECT_EQ(WarningKinds(report), expected);
-        for (json& warning : report["warnings"])
+        for (json& warning : report["warnings"]) {
             EXPECT_FALSE(Text(warning["message"]).empty());
+            ExpectLineOf(warning);
+        }
         if (!c.MessageHas.empty() && !expected.empty() && !report["warnings"].empty()) {
             std::string message = Text(report["warnings"].back()["message"]);
             EXPECT_NE(message.find(c.MessageHas), std::string::npos) << message;
@@ -222,6 +320,7 @@ TEST_F(CheckTest, ReadsSettingsAsTheLauncherDoesAndWarnsOfWhatGoesWrong) {
 
 TEST_F(CheckTest, UnquotedTaskWarningNamesTheNameTheLauncherWillUse) {
     Folder.Write("Settings.ini", "#ProjectName: \"P\"\n#V: 1\n#PCTaskName: Demo\n");
+    Folder.AddFixture(FallbackFile);
     json report = Json();
     ASSERT_EQ(report["warnings"].size(), 1u);
     EXPECT_EQ(Text(report["warnings"][0]["token"]), "Demo");

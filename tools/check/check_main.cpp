@@ -83,5 +83,5 @@ int main(int argc, char** argv) {
             return UsageFailure("unexpected argument", argv[i]);
     }
     CheckReport report = MakeReport();
-    return Finish(json ? JsonReport(report) : TextReport(report), static_cast<int>(report.Result));
+    return Finish(json ? JsonReport(report) : TextReport(report, ConsoleWidth()), static_cast<int>(report.Result));
 }

@@ -23,3 +23,18 @@ std::string GuardRefusal(const char* name);
 // Empty where the platform finds a program by the bytes of its name; otherwise the reason why a
 // name in UTF-8 is not found under that name (the ANSI code page in use on Windows).
 std::string Utf8NameProblem();
+
+// The bytes that separate folders in a program name: "\\/:" on Windows, "/" on Linux.
+extern const char PathSeparators[];
+
+// The launcher's program file as it ships ("vgalaunch.exe" on Windows, "vgalaunch" on Linux).
+extern const char LauncherFileName[];
+
+// Whether file names that differ only in case name different files.
+extern const bool NamesDifferInCase;
+
+// How to make the launcher start in `folder`, for a person: "set the shortcut's Start in to ...".
+std::string StartInAdvice(const std::string& folder);
+
+// The width of the console the report is written to, in columns; 80 when it is not known.
+int ConsoleWidth();

@@ -211,7 +211,8 @@ std::string NextStepOf(const CheckReport& report) {
         return "Close the other launcher for this project, then start this one again.";
     for (const SettingsWarning& warning : report.Review.Warnings) {
         if (!warning.Fix.empty())
-            return warning.Fix;
+            return warning.Line > 0 ? "In Settings.ini, line " + std::to_string(warning.Line) + ": " + warning.Fix
+                                    : warning.Fix;
     }
     if (report.Result != Outcome::Nothing)
         return "Nothing: all is well when the launcher starts in " + Quoted(report.Folder) + ".";

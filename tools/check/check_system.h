@@ -12,9 +12,10 @@ void NoteConsole();
 // line (or the end) of input. Everywhere else (cmd, a pipe, a script) it does nothing.
 void EndOfRun();
 
-// Help words of the platform's own beside -h and --help ("/?" and "-?" on Windows), and the line
-// of the help that lists them (empty where there are none).
+// Help words of the platform's own beside -h and --help ("/?" and "-?" on Windows), the same for
+// --json ("/json" on Windows), and the lines of the help that list them (empty where there are none).
 bool IsPlatformHelpWord(const char* argument);
+bool IsPlatformJsonWord(const char* argument);
 extern const char PlatformHelpLine[];
 
 // Why no guard can be made for the non-empty project name `name`, in words.

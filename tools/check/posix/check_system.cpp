@@ -14,6 +14,7 @@ void NoteConsole() {}
 void EndOfRun() {}
 
 bool IsPlatformHelpWord(const char*) { return false; }
+bool IsPlatformJsonWord(const char*) { return false; }
 const char PlatformHelpLine[] = "";
 
 // The launcher takes a guard only in a folder that is this user's own; where the folder passes,

@@ -48,7 +48,9 @@ void EndOfRun() {
     }
 }
 
-const char PlatformHelpLine[] = "  /?, -?      the same as --help\n";
+const char PlatformHelpLine[] = "  /?, -?      the same as --help\n  /json       the same as --json\n";
+
+bool IsPlatformJsonWord(const char* argument) { return std::string(argument) == "/json"; }
 
 bool IsPlatformHelpWord(const char* argument) {
     return std::string(argument) == "/?" || std::string(argument) == "-?";

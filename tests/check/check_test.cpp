@@ -21,7 +21,12 @@ namespace {
 using nlohmann::json;
 
 const int WaitLimitMs = LauncherEndLimitMs;
-const std::string SettingsWithTask = SettingsFor("Check Demo");
+// The check takes the guard for a moment to see whether it is free, so tests that run at once use
+// project names of their own: one test's check would otherwise find another's guard held.
+std::string CheckProject() {
+    return std::string("Check ") + ::testing::UnitTest::GetInstance()->current_test_info()->name();
+}
+std::string SettingsWithTask() { return SettingsFor(CheckProject()); }
 
 // A string's bytes: the tool writes each byte as the code point of its value, which the parser
 // hands back in UTF-8.
@@ -180,7 +185,7 @@ std::vector<std::string> ExpectedHere(const std::vector<std::string>& kinds) {
 }
 
 const std::vector<SettingsCase> SettingsCases = {
-    {"worked example", SettingsWithTask, "Check Demo", "Demo.exe", {}},
+    {"worked example", SettingsFor("Check Demo"), "Check Demo", "Demo.exe", {}},
     {"unquoted task value", "#ProjectName: \"P\"\n#V: 1\n#PCTaskName: Demo\n", "P", "emo.exe", {"task-value-unquoted"}},
     {"task key right after the project name", "#ProjectName: \"P\"\n#PCTaskName: \"Demo\"\n", "P", "",
      {"key-not-seen", "task-key-missing"}},
@@ -256,16 +261,16 @@ struct AdviceCase {
     std::string NotSays = "";           // advice that would be wrong
 };
 
-const std::string BeforeTask = "#ProjectName: \"P\"\n#V: 1\n";
+const std::string BeforeTask = "#ProjectName: \"Advice\"\n#V: 1\n";
 
 const std::vector<AdviceCase> AdviceCases = {
     {"two letters swapped", BeforeTask + "#PCTaskNmae: \"Demo\"\n", {"key-misspelt", "task-key-missing"},
      "#PCTaskNmae:", 3, "it is misspelt", "Write it as #PCTaskName: \"Demo\"."},
-    {"letters missing", "#TaskName: \"Demo\"\n#ProjectName: \"P\"\n", {"key-misspelt", "task-key-missing"},
+    {"letters missing", "#TaskName: \"Demo\"\n#ProjectName: \"Advice\"\n", {"key-misspelt", "task-key-missing"},
      "#TaskName:", 1, "it is misspelt", "#PCTaskName: \"Demo\""},
     {"a blank after the #", BeforeTask + "# PCTaskName: \"Demo\"\n", {"key-misspelt", "task-key-missing"},
      "PCTaskName:", 3, "a blank after its \"#\"", "#PCTaskName: \"Demo\""},
-    {"no #", "PCTaskName: \"Demo\"\n#ProjectName: \"P\"\n", {"key-misspelt", "task-key-missing"}, "PCTaskName:", 1,
+    {"no #", "PCTaskName: \"Demo\"\n#ProjectName: \"Advice\"\n", {"key-misspelt", "task-key-missing"}, "PCTaskName:", 1,
      "no \"#\" in front", "#PCTaskName: \"Demo\""},
     {"= for :", BeforeTask + "#PCTaskName= \"Demo\"\n", {"key-misspelt", "task-key-missing"}, "#PCTaskName=", 3,
      "\"=\" where the key has \":\"", "#PCTaskName: \"Demo\""},
@@ -433,7 +438,7 @@ TEST_F(CheckTest, RefusedDisplayGoesForTheFallbackProgram) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
         TestFolder folder;
-        folder.Write("Settings.ini", SettingsWithTask);
+        folder.Write("Settings.ini", SettingsWithTask());
         folder.AddFixture(TaskFile);
         c.Make(folder);
         json report = Json(folder);
@@ -462,12 +467,12 @@ TEST_F(CheckTest, LooksAtTheTaskProgramOnARefusingDisplay) {
         const char* Words;  // in the text report's "Task program:" line
     };
     const Case cases[] = {
-        {"startable", SettingsWithTask, [](const TestFolder& f) { f.AddFixture(TaskFile); }, "startable", ": found"},
-        {"missing", SettingsWithTask, [](const TestFolder&) {}, "missing", ": missing"},
-        {"a directory", SettingsWithTask,
+        {"startable", SettingsWithTask(), [](const TestFolder& f) { f.AddFixture(TaskFile); }, "startable", ": found"},
+        {"missing", SettingsWithTask(), [](const TestFolder&) {}, "missing", ": missing"},
+        {"a directory", SettingsWithTask(),
          [](const TestFolder& f) { std::filesystem::create_directory(f.At(TaskFile)); },
          "directory", "a directory"},
-        {"no program", SettingsWithTask, [](const TestFolder& f) { WriteNonProgram(f, TaskFile); }, "not-startable",
+        {"no program", SettingsWithTask(), [](const TestFolder& f) { WriteNonProgram(f, TaskFile); }, "not-startable",
          "cannot be started"},
         {".exe twice", "#ProjectName: \"P\"\n#V: 1\n#PCTaskName: \"Demo.exe\"\n",
          [](const TestFolder& f) { f.AddFixture(TaskFile); }, "missing", "\"Demo.exe.exe\""},
@@ -492,7 +497,7 @@ TEST_F(CheckTest, LooksAtTheTaskProgramOnARefusingDisplay) {
 // A refused display: the mode in force as facts and in words, why the test refuses, and that the
 // launcher leaves the display alone.
 TEST_F(CheckTest, SaysWhatTheRefusingDisplayIsAndWhy) {
-    Folder.Write("Settings.ini", SettingsWithTask);
+    Folder.Write("Settings.ini", SettingsWithTask());
     json report = Json();
     json& display = report["display"];
     EXPECT_FALSE(Flag(display["target_accepted"]));
@@ -530,7 +535,7 @@ TEST_F(CheckTest, NamesAFileMeantAsSettings) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
         TestFolder folder;
-        folder.Write(c.Name, SettingsWithTask);
+        folder.Write(c.Name, SettingsWithTask());
         json report = Json(folder);
         EXPECT_EQ(Text(report["settings_file"]), c.Opened ? "found" : "missing");
         if (c.Opened)
@@ -575,7 +580,7 @@ TEST_F(CheckTest, NamesAFileNearAMissingProgram) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
         TestFolder folder;
-        folder.Write("Settings.ini", SettingsWithTask);
+        folder.Write("Settings.ini", SettingsWithTask());
         if (c.Task)
             folder.AddFixture(FallbackFile);
         c.Make(folder);
@@ -614,7 +619,7 @@ TEST_F(CheckTest, AProgramThatIsTheLauncherItselfStartsNothing) {
         std::string check = tool.At(std::filesystem::path(CheckPath()).filename().string());
         std::filesystem::copy_file(CheckPath(), check);
         std::filesystem::copy_file(LauncherPath(), (c.LauncherHere ? folder : tool).At(LauncherFile));
-        folder.Write("Settings.ini", SettingsWithTask);
+        folder.Write("Settings.ini", SettingsWithTask());
         folder.AddFixture(c.Copy == std::string(TaskFile) ? FallbackFile : TaskFile);
         std::filesystem::copy_file(LauncherPath(), folder.At(c.Copy));
         CheckRun run = RunCheckAt(check, folder.Path, {"--json"}, Environment);
@@ -631,7 +636,7 @@ TEST_F(CheckTest, AProgramThatIsTheLauncherItselfStartsNothing) {
 
 // A task program named with a folder runs in the launcher's folder, not in its own.
 TEST_F(CheckTest, ATaskInAFolderBelowRunsInTheLaunchersFolder) {
-    Folder.Write("Settings.ini", SettingsFor("P", std::string("sub") + Separator + "Demo"));
+    Folder.Write("Settings.ini", SettingsFor(CheckProject(), std::string("sub") + Separator + "Demo"));
     Folder.AddFixture("sub/Demo.exe");
     Folder.AddFixture(FallbackFile);
     json report = Json();
@@ -651,7 +656,7 @@ TEST_F(CheckTest, SaysWhereSettingsIsWhenTheLauncherStartsElsewhere) {
     TestFolder game, elsewhere;
     std::string check = game.At(std::filesystem::path(CheckPath()).filename().string());
     std::filesystem::copy_file(CheckPath(), check);
-    game.Write("Settings.ini", SettingsWithTask);
+    game.Write("Settings.ini", SettingsWithTask());
     game.AddFixture(FallbackFile);
     game.AddFixture(TaskFile);
 
@@ -677,7 +682,7 @@ TEST_F(CheckTest, SaysWhereSettingsIsWhenTheLauncherStartsElsewhere) {
 
 // The usual case on a desktop without 256 colours and without "Morlix.exe": said in plain words.
 TEST_F(CheckTest, ARefusingDisplayWithoutTheFallbackSaysSoPlainly) {
-    Folder.Write("Settings.ini", SettingsWithTask);
+    Folder.Write("Settings.ini", SettingsWithTask());
     Folder.AddFixture(TaskFile);
     json report = Json();
     EXPECT_EQ(WarningKinds(report), std::vector<std::string>{"display-refused-no-fallback"});
@@ -774,7 +779,7 @@ TEST_F(CheckTest, UsageErrorsHelpAndVersion) {
         cases.push_back({{word}, 4, "\"outcome\":\"nothing\"", ""});
         cases.push_back({{"--help"}, 0, "  " + word + "       the same as --json", ""});
     }
-    Folder.Write("Settings.ini", SettingsWithTask);
+    Folder.Write("Settings.ini", SettingsWithTask());
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Arguments.back());
         CheckRun run = Run(Folder, c.Arguments);
@@ -796,7 +801,7 @@ TEST_F(CheckTest, UsageErrorsHelpAndVersion) {
 // Output that cannot be written is an error of its own, said on standard error, whatever was to
 // be written.
 TEST_F(CheckTest, AFailedWriteIsAnError) {
-    Folder.Write("Settings.ini", SettingsWithTask);
+    Folder.Write("Settings.ini", SettingsWithTask());
     for (const std::vector<std::string>& arguments :
          {std::vector<std::string>{}, {"--json"}, {"--help"}, {"--version"}}) {
         SCOPED_TRACE(arguments.empty() ? "report" : arguments[0]);
@@ -833,10 +838,10 @@ TEST_F(CheckAcceptedDisplay, GoesForTheTaskProgram) {
         const char* SwitchWords;  // in the text report's "Switch:" line
     };
     const Case cases[] = {
-        {"task present", SettingsWithTask, true, 0, "task", "startable", "switch-for-run",
+        {"task present", SettingsWithTask(), true, 0, "task", "startable", "switch-for-run",
          "for the task program's run"},
-        {"task missing", SettingsWithTask, false, 4, "task", "missing", "switch-and-back", "straight back"},
-        {"no task named", "#ProjectName: \"Check Demo\"\n#PCTaskName: \"Demo\"\n", true, 4, "none", "none",
+        {"task missing", SettingsWithTask(), false, 4, "task", "missing", "switch-and-back", "straight back"},
+        {"no task named", "#ProjectName: \"" + CheckProject() + "\"\n#PCTaskName: \"Demo\"\n", true, 4, "none", "none",
          "no-switch", "switches nothing and starts nothing"},
     };
     for (const Case& c : cases) {

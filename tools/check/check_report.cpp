@@ -12,14 +12,6 @@ namespace {
 
 const char TargetModeText[] = "640 x 480 at 8 bits per pixel";
 
-// The guard as the launcher would find it: taken here and given back at once.
-GuardState ProbeGuard(const char* projectName) {
-    InstanceGuard guard;
-    GuardState state = CreateInstanceGuard(projectName, guard);
-    CloseInstanceGuard(guard);
-    return state;
-}
-
 ProgramLook LookAt(const std::string& name) {
     ProgramLook look;
     look.Name = name;
@@ -271,9 +263,10 @@ CheckReport MakeReport() {
     if (report.Review.File == SettingsFileState::Missing)
         WarnOfSettingsElsewhere(report.Folder, report.Review.Warnings);
     const LaunchSettings& settings = report.Review.Settings;
-    report.Guard = ProbeGuard(settings.ProjectName);
+    GuardAnswer guard;
+    report.Guard = ProbeGuard(settings.ProjectName, &guard);
     if (report.Guard == GuardState::NotCreated && settings.ProjectName[0]) {
-        report.GuardReason = GuardRefusal(settings.ProjectName);
+        report.GuardReason = GuardRefusal(settings.ProjectName, guard);
         report.Review.Warnings.push_back(MakeWarning(
             "guard-not-taken", 0, settings.ProjectName,
             "No guard is taken for the project name " + Quoted(settings.ProjectName) + ": " + report.GuardReason +
@@ -288,7 +281,7 @@ CheckReport MakeReport() {
     // As the launcher decides: a mode that was not recorded is never switched away from.
     report.TargetAccepted = tested && NamesMode(savedMode);
     if (!tested)
-        report.Refusal = ExplainRefusal();
+        report.Refusal = ExplainRefusal(targetMode);
     else if (!report.TargetAccepted)
         report.Refusal = "the mode in force could not be recorded, so the launcher could not put it back and "
                          "leaves the display alone";

@@ -32,7 +32,7 @@ template <typename Use>
 void WithView(Use use) {
     XConnection x;
     RandrView view{};
-    if (OpenXConnection(x, XOperationLimitMs) == XOpenResult::Open && ReadRandrView(x, view) == ViewResult::Ready)
+    if (OpenXConnection(x) == XOpenResult::Open && ReadRandrView(x, view) == ViewResult::Ready)
         use(x, view);
     FreeRandrView(view);
     CloseXConnection(x);
@@ -114,7 +114,7 @@ Outcome SendChange(XConnection& x, const DisplayModeRecord& mode, xcb_timestamp_
 
 Outcome SetConfiguration(const DisplayModeRecord& mode) {
     XConnection x;
-    XOpenResult opened = OpenXConnection(x, XOperationLimitMs);
+    XOpenResult opened = OpenXConnection(x);
     Outcome outcome = Outcome::TryAgain;
     int major = 0, minor = 0;
     if (opened == XOpenResult::NoDisplayName || opened == XOpenResult::NoLibraries) {

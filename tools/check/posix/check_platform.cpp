@@ -52,13 +52,13 @@ std::string Seconds(int milliseconds) { return std::to_string(milliseconds / 100
 std::string OpenView(XConnection& x, RandrView& view) {
     char refusal[512];
     std::string name = DisplayName();
-    switch (OpenXConnection(x, XOperationLimitMs, refusal, sizeof refusal)) {
+    switch (OpenXConnection(x, refusal, sizeof refusal)) {
     case XOpenResult::NoDisplayName:
         return "DISPLAY is not set";
     case XOpenResult::NoLibraries:
-        return "the X libraries (libxcb.so.1, libxcb-randr.so.0) cannot be loaded";
+        return "the X libraries (libxcb.so.1, libxcb-randr.so.0, libXau.so.6) cannot be loaded";
     case XOpenResult::Unreachable:
-        return "no X server answers at DISPLAY=" + name + " (within " + Seconds(XOperationLimitMs) + ")";
+        return "no X server answers at DISPLAY=" + name + " (within " + Seconds(XSilenceLimitMs) + ")";
     case XOpenResult::Refused:
         return "the X server at DISPLAY=" + name + " refused the connection (authorization refused, or no room " +
                "for another client): " + Trimmed(refusal);
@@ -67,7 +67,8 @@ std::string OpenView(XConnection& x, RandrView& view) {
     }
     switch (ReadRandrView(x, view)) {
     case ViewResult::Broken:
-        return "the X server at DISPLAY=" + name + " stopped answering (within " + Seconds(XOperationLimitMs) + ")";
+        return "the X server at DISPLAY=" + name + " stopped answering (silent for " + Seconds(XSilenceLimitMs) +
+               ", or not done within " + Seconds(XOperationCapMs) + ")";
     case ViewResult::NoRandr12:
         return "the X server at DISPLAY=" + name + " has no RandR 1.2" +
                (view.RandrMajor ? " (it has RandR " + std::to_string(view.RandrMajor) + "." +

@@ -6,6 +6,7 @@ namespace {
 
 // Zero-initialised plain data: no guard variable, so no C++ runtime support is pulled in.
 XcbApi LoadedApi;
+void* RandrLibrary;
 bool Attempted;
 bool Complete;
 
@@ -40,7 +41,6 @@ bool ResolveRandr(void* randr, XcbApi& api) {
            Resolve(randr, "xcb_randr_get_output_primary", api.GetOutputPrimary) &&
            Resolve(randr, "xcb_randr_get_output_info", api.GetOutputInfo) &&
            Resolve(randr, "xcb_randr_get_output_info_modes", api.OutputModes) &&
-           Resolve(randr, "xcb_randr_get_output_info_name", api.OutputName) &&
            Resolve(randr, "xcb_randr_get_crtc_info", api.GetCrtcInfo) &&
            Resolve(randr, "xcb_randr_get_crtc_info_outputs", api.CrtcOutputs) &&
            Resolve(randr, "xcb_randr_get_screen_size_range", api.GetScreenSizeRange) &&
@@ -63,8 +63,11 @@ const XcbApi* LoadXcbApi() {
         void* xcb = dlopen("libxcb.so.1", RTLD_NOW | RTLD_LOCAL);
         void* randr = xcb ? dlopen("libxcb-randr.so.0", RTLD_NOW | RTLD_LOCAL) : nullptr;
         void* authority = randr ? dlopen("libXau.so.6", RTLD_NOW | RTLD_LOCAL) : nullptr;
+        RandrLibrary = randr;
         Complete = authority && ResolveXcb(xcb, LoadedApi) && ResolveRandr(randr, LoadedApi) &&
                    ResolveAuthority(authority, LoadedApi);
     }
     return Complete ? &LoadedApi : nullptr;
 }
+
+void* LoadedRandrLibrary() { return RandrLibrary; }

@@ -6,6 +6,7 @@
 
 #include <signal.h>
 
+#include "platform_answers.h"  // XOpenResult
 #include "xcb_api.h"
 
 // The longest the server may stay silent during one display operation; each answer from it
@@ -20,14 +21,6 @@ constexpr int XOperationCapMs = 30000;
 // The largest X authority file that is read; anything else (a device, a FIFO, a directory, a
 // file of /proc, which shows no size) is not read at all, and the connection carries no cookie.
 constexpr long long XAuthorityFileLimit = 1 << 20;
-
-enum class XOpenResult {
-    Open,
-    NoDisplayName,  // DISPLAY is not set or empty: the libraries are not even loaded
-    NoLibraries,    // libxcb, libxcb-randr or libXau cannot be loaded
-    Unreachable,    // no server answered the set-up in time (or the name names none)
-    Refused,        // the server answered and refused the connection (authorization, client table full)
-};
 
 struct XConnection {
     const XcbApi* Api;

@@ -166,7 +166,7 @@ std::string TargetLine(const CheckReport& report) {
 }
 
 bool FallbackMissing(const CheckReport& report) {
-    return report.Role == ProgramRole::Fallback && report.Started.Probe.State == ProgramState::Missing;
+    return report.Role == StartedProgram::Fallback && report.Started.Probe.State == ProgramState::Missing;
 }
 
 std::string OutcomeLine(const CheckReport& report) {
@@ -207,7 +207,7 @@ std::string NextStepOf(const CheckReport& report) {
     }
     if (report.Result != Outcome::Nothing)
         return "Nothing: all is well when the launcher starts in " + Quoted(report.Folder) + ".";
-    if (report.Role == ProgramRole::None)
+    if (report.Role == StartedProgram::None)
         return "Name the task program in Settings.ini: #PCTaskName: \"YourProgram\".";
     const ProgramLook& look = report.Started;
     if (!look.NameResolved)

@@ -2,11 +2,11 @@
 # for the guard; the accepted display on a throwaway depth-8 Xorg.
 include(${CMAKE_CURRENT_LIST_DIR}/json.cmake)
 add_executable(check_test check/check_test.cpp check/check_run.cpp check/check_run_posix.cpp
-  check/check_guard_posix.cpp)
+  check/check_guard_posix.cpp check/check_documents_posix.cpp)
 target_link_libraries(check_test PRIVATE vgalaunch_test_support vgalaunch_json vgalaunch_fixture_display vgalaunch_x_server
   GTest::gtest_main vgalaunch_warnings)
 target_compile_definitions(check_test PRIVATE VGALAUNCH_CHECK_PATH="$<TARGET_FILE:vgalaunch-check>"
-  VGALAUNCH_VERSION="${PROJECT_VERSION}")
+  VGALAUNCH_VERSION="${PROJECT_VERSION}" VGALAUNCH_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
 add_dependencies(check_test vgalaunch-check)
 vgalaunch_add_gtest(check_test TEST_FILTER "-CheckAcceptedDisplay.*")
 # One X server for all accepted cases: they run as one test program.

@@ -23,6 +23,7 @@
 #include "guard_probe.h"
 #include "launch/platform.h"
 #include "launcher_run.h"
+#include "skip_or_fail.h"
 #include "test_process.h"
 
 namespace fs = std::filesystem;
@@ -31,11 +32,8 @@ namespace {
 
 #define REQUIRE_ROOT()                                                     \
     do {                                                                   \
-        if (geteuid() != 0) {                                              \
-            if (RunningInCi())                                             \
-                FAIL() << "needs root to play other users";                \
-            GTEST_SKIP() << "needs root to play other users";              \
-        }                                                                  \
+        if (geteuid() != 0)                                                \
+            SKIP_OR_FAIL_UNDER_CI("needs root to play other users");       \
     } while (0)
 
 // Two uids that no account and no process uses, apart for test programs running side by side.

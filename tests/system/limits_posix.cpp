@@ -19,6 +19,7 @@
 #include "fixture_files.h"
 #include "launcher_process_posix.h"
 #include "launcher_run.h"
+#include "skip_or_fail.h"
 #include "test_process.h"
 
 namespace fs = std::filesystem;
@@ -176,9 +177,9 @@ TEST_P(LauncherAsItsOwnProgram, RunsAtMostOneLevelDeep) {
     int processes = -1;
     std::string problem;
     if (!CountProcessesOfRun(Folder.Path, options, 16, processes, problem)) {
-        if (geteuid() == 0 || RunningInCi())
+        if (geteuid() == 0)
             FAIL() << problem;
-        GTEST_SKIP() << problem;
+        SKIP_OR_FAIL_UNDER_CI(problem);
     }
     EXPECT_EQ(processes, c.Processes);
     if (c.Accepting) {

@@ -10,6 +10,7 @@
 
 #include "fixture_files.h"
 #include "launcher_run.h"
+#include "skip_or_fail.h"
 #include "system_platform.h"
 #include "test_process.h"
 
@@ -175,11 +176,8 @@ protected:
     static void TearDownTestSuite() { StopAcceptingDisplay(); }
 
     void SetUp() override {
-        if (!Unavailable.empty()) {
-            if (RunningInCi())
-                FAIL() << Unavailable;
-            GTEST_SKIP() << Unavailable;
-        }
+        if (!Unavailable.empty())
+            SKIP_OR_FAIL_UNDER_CI(Unavailable);
         Environment = DisplayEnvironment;
         SizeBefore = DisplaySize();
     }

@@ -24,6 +24,7 @@
 #include "fixture_files.h"
 #include "guard_probe.h"
 #include "launcher_run.h"
+#include "named_cases.h"
 #include "test_process.h"
 #include "x_proxy_posix.h"
 #include "x_server_posix.h"
@@ -118,8 +119,6 @@ struct SweepCase {
     int Connection;     // 1 save, 2 test, 3 switch, 4 restore
     bool ToServer;
 };
-
-void PrintTo(const SweepCase& c, std::ostream* out) { *out << c.Name; }
 
 class ProxiedServer : public ServerCase {
 protected:
@@ -216,8 +215,7 @@ INSTANTIATE_TEST_SUITE_P(
                       SweepCase{"Depth24SaveToServer", "24", 1, true},
                       SweepCase{"Depth24SaveToClient", "24", 1, false},
                       SweepCase{"Depth24TestToServer", "24", 2, true},
-                      SweepCase{"Depth24TestToClient", "24", 2, false}),
-    [](const auto& info) { return std::string(info.param.Name); });
+                      SweepCase{"Depth24TestToClient", "24", 2, false}), ByCaseName());
 
 // The launcher keeps no connection between its display operations: none is open while the task
 // program runs.
@@ -247,8 +245,6 @@ struct SilentCase {
     int Connection;
 };
 
-void PrintTo(const SilentCase& c, std::ostream* out) { *out << c.Name; }
-
 class SilentConnection : public ProxiedServer, public ::testing::WithParamInterface<SilentCase> {};
 
 TEST_P(SilentConnection, LauncherGivesUpOnItAndEndsSilently) {
@@ -262,7 +258,7 @@ INSTANTIATE_TEST_SUITE_P(Faults, SilentConnection,
                          ::testing::Values(SilentCase{"Depth8Save", "8", 1}, SilentCase{"Depth8Test", "8", 2},
                                            SilentCase{"Depth8Switch", "8", 3}, SilentCase{"Depth8Restore", "8", 4},
                                            SilentCase{"Depth24Save", "24", 1}, SilentCase{"Depth24Test", "24", 2}),
-                         [](const auto& info) { return std::string(info.param.Name); });
+                         ByCaseName());
 
 // --- a stopped server ----------------------------------------------------------------------------
 
@@ -294,8 +290,6 @@ struct AuthorizationCase {
     const char* Name;
     const char* ClientCookie;  // null: no Xauthority file at all
 };
-
-void PrintTo(const AuthorizationCase& c, std::ostream* out) { *out << c.Name; }
 
 const char ServerCookie[] = "0123456789abcdef";
 
@@ -331,8 +325,7 @@ TEST_P(Authorization, OnlyAnAdmittedLauncherSwitchesAndNoRefusalIsPrinted) {
 INSTANTIATE_TEST_SUITE_P(Faults, Authorization,
                          ::testing::Values(AuthorizationCase{"NoCookie", nullptr},
                                            AuthorizationCase{"WrongCookie", "fedcba9876543210"},
-                                           AuthorizationCase{"RightCookie", ServerCookie}),
-                         [](const auto& info) { return std::string(info.param.Name); });
+                                           AuthorizationCase{"RightCookie", ServerCookie}), ByCaseName());
 
 // --- the server in trouble while the task runs ----------------------------------------------------
 
@@ -402,8 +395,6 @@ struct SecondMonitorCase {
     const char* Placement;  // xrandr's words for where the second output goes
 };
 
-void PrintTo(const SecondMonitorCase& c, std::ostream* out) { *out << c.Name; }
-
 class SecondCrtcLit : public ServerCase, public ::testing::WithParamInterface<SecondMonitorCase> {};
 
 std::string Command(const std::string& command) {
@@ -448,8 +439,7 @@ TEST_P(SecondCrtcLit, PrimaryOutputSwitchesAloneAndEverythingComesBack) {
 
 INSTANTIATE_TEST_SUITE_P(Faults, SecondCrtcLit,
                          ::testing::Values(SecondMonitorCase{"RightOfThePrimary", "--right-of"},
-                                           SecondMonitorCase{"LeftOfThePrimary", "--left-of"}),
-                         [](const auto& info) { return std::string(info.param.Name); });
+                                           SecondMonitorCase{"LeftOfThePrimary", "--left-of"}), ByCaseName());
 
 // --- SIGTSTP during the switch ---------------------------------------------------------------------
 

@@ -13,6 +13,7 @@
 #include "display_probe_posix.h"
 #include "fixture_files.h"
 #include "launcher_run.h"
+#include "named_cases.h"
 #include "test_process.h"
 #include "x_server_posix.h"
 
@@ -76,8 +77,6 @@ struct EndingCase {
     bool ChangesMode;
 };
 
-void PrintTo(const EndingCase& c, std::ostream* out) { *out << c.Name; }
-
 class AcceptingDisplay : public ServerLauncherTest, public ::testing::WithParamInterface<EndingCase> {
 protected:
     void SetUp() override { StartServer("8"); }
@@ -106,7 +105,7 @@ INSTANTIATE_TEST_SUITE_P(Launcher, AcceptingDisplay,
                                            EndingCase{"TaskChangesTheModeItself", "mode 800 600\n", true},
                                            EndingCase{"TaskCrashes", "crash\n", false},
                                            EndingCase{"TaskChangesTheModeAndCrashes", "mode 800 600\ncrash\n", true}),
-                         [](const auto& info) { return std::string(info.param.Name); });
+                         ByCaseName());
 
 class AcceptingDisplayFromAnUnusualMode : public ServerLauncherTest {
 protected:
@@ -132,8 +131,6 @@ struct RefusingCase {
     const char* ServerArguments;
 };
 
-void PrintTo(const RefusingCase& c, std::ostream* out) { *out << c.Name; }
-
 class RefusingDisplay : public ServerLauncherTest, public ::testing::WithParamInterface<RefusingCase> {
 protected:
     void SetUp() override { StartServer(GetParam().ServerArguments); }
@@ -153,8 +150,7 @@ TEST_P(RefusingDisplay, FallbackRunsAndTheModeNeverChanges) {
 
 INSTANTIATE_TEST_SUITE_P(Launcher, RefusingDisplay,
                          ::testing::Values(RefusingCase{"DummyXorgAtDepth24", "24"},
-                                           RefusingCase{"XvfbAtDepth8WithoutA640x480Mode", "8 xvfb"}),
-                         [](const auto& info) { return std::string(info.param.Name); });
+                                           RefusingCase{"XvfbAtDepth8WithoutA640x480Mode", "8 xvfb"}), ByCaseName());
 
 // The libraries mapped into a running process.
 std::string MappedFiles(long long pid) {

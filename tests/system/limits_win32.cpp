@@ -9,6 +9,7 @@
 
 #include "fixture_files.h"
 #include "launcher_run.h"
+#include "named_cases.h"
 #include "test_process.h"
 
 namespace fs = std::filesystem;
@@ -81,8 +82,6 @@ struct OwnProgram {
     size_t Processes; // launchers that run: the first, and a copy once at most
 };
 
-void PrintTo(const OwnProgram& o, std::ostream* out) { *out << o.Name; }
-
 class LauncherAsItsOwnProgram : public ::testing::TestWithParam<OwnProgram> {};
 
 TEST_P(LauncherAsItsOwnProgram, RunsAtMostOneLevelDeep) {
@@ -107,8 +106,7 @@ TEST_P(LauncherAsItsOwnProgram, RunsAtMostOneLevelDeep) {
 INSTANTIATE_TEST_SUITE_P(Limits, LauncherAsItsOwnProgram,
                          ::testing::Values(OwnProgram{"FallbackIsAHardLinkToTheLauncher", false, false, 1},
                                            OwnProgram{"FallbackIsACopyOfTheLauncher", true, false, 2},
-                                           OwnProgram{"CopyRunAsItsOwnFallback", true, true, 1}),
-                         [](const auto& info) { return std::string(info.param.Name); });
+                                           OwnProgram{"CopyRunAsItsOwnFallback", true, true, 1}), ByCaseName());
 
 // The build's folder whose Settings.ini is a Unix symlink to /dev/zero, which Wine opens as a
 // device that never ends.

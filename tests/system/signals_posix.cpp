@@ -15,6 +15,7 @@
 #include "fixture_files.h"
 #include "launcher_process_posix.h"
 #include "launcher_run.h"
+#include "named_cases.h"
 #include "test_process.h"
 #include "x_server_posix.h"
 
@@ -26,8 +27,6 @@ struct Delivery {
     bool ToGroup;           // to the launcher's process group, as a terminal sends it; else to it alone
     const char* TaskNotes;  // what a task that catches stop signals notes: "" for nothing
 };
-
-void PrintTo(const Delivery& d, std::ostream* out) { *out << d.Name; }
 
 // The lines of a task's signal notes, a repeated one once: a hang-up to the group reaches the
 // task from the terminal and again from the launcher, or only once where the two met.
@@ -188,8 +187,6 @@ struct EarlySignal {
     bool Accepting;  // the accepted path: the display is switched when the signal comes
 };
 
-void PrintTo(const EarlySignal& e, std::ostream* out) { *out << e.Name; }
-
 class SignalBeforeTheStart : public SignalTest, public ::testing::WithParamInterface<EarlySignal> {};
 
 // The signal comes at the runner's existence test, after the switch and before the start: nothing
@@ -215,8 +212,7 @@ INSTANTIATE_TEST_SUITE_P(Signals, SignalBeforeTheStart,
                                            EarlySignal{"CtrlCAfterTheSwitch", SIGINT, true},
                                            EarlySignal{"QuitAfterTheSwitch", SIGQUIT, true},
                                            EarlySignal{"TerminateBeforeTheFallback", SIGTERM, false},
-                                           EarlySignal{"CtrlCBeforeTheFallback", SIGINT, false}),
-                         [](const auto& info) { return std::string(info.param.Name); });
+                                           EarlySignal{"CtrlCBeforeTheFallback", SIGINT, false}), ByCaseName());
 
 struct Inheritance {
     const char* Name;
@@ -224,8 +220,6 @@ struct Inheritance {
     std::vector<int> Blocked;
     const char* TaskIgnores;
 };
-
-void PrintTo(const Inheritance& i, std::ostream* out) { *out << i.Name; }
 
 class SignalsTheTaskStartsWith : public SignalTest, public ::testing::WithParamInterface<Inheritance> {};
 
@@ -252,7 +246,6 @@ INSTANTIATE_TEST_SUITE_P(Signals, SignalsTheTaskStartsWith,
                                            Inheritance{"LauncherWithStopSignalsBlocked",
                                                        {},
                                                        {SIGINT, SIGQUIT, SIGTERM, SIGHUP},
-                                                       "-"}),
-                         [](const auto& info) { return std::string(info.param.Name); });
+                                                       "-"}), ByCaseName());
 
 }  // namespace

@@ -10,6 +10,7 @@
 
 #include "fixture_files.h"
 #include "launcher_run.h"
+#include "named_cases.h"
 #include "skip_or_fail.h"
 #include "system_platform.h"
 #include "test_process.h"
@@ -206,8 +207,6 @@ struct EndingCase {
     const char* Steps;
 };
 
-void PrintTo(const EndingCase& c, std::ostream* out) { *out << c.Name; }
-
 class TaskEnding : public AcceptedPath, public ::testing::WithParamInterface<EndingCase> {};
 
 TEST_P(TaskEnding, LauncherEndsWithZeroAndRestoresTheMode) {
@@ -220,8 +219,7 @@ TEST_P(TaskEnding, LauncherEndsWithZeroAndRestoresTheMode) {
 
 INSTANTIATE_TEST_SUITE_P(AcceptedPath, TaskEnding,
                          ::testing::Values(EndingCase{"ExitsNonZero", "exit 7\n"}, EndingCase{"Crashes", "crash\n"},
-                                           EndingCase{"ExitsMinusOne", "exit -1\n"}),
-                         [](const auto& info) { return std::string(info.param.Name); });
+                                           EndingCase{"ExitsMinusOne", "exit -1\n"}), ByCaseName());
 
 TEST_F(AcceptedPath, MissingTaskProgramStartsNothingAndLeavesTheModeAsItWas) {
     Folder.Write("Settings.ini", SettingsFor("Missing Task", "Absent"));

@@ -1,28 +1,22 @@
 // The real launcher against X servers that misbehave: a proxy cuts one of its connections after
 // every interesting number of bytes in either direction, or takes it and never answers; servers
-// that refuse authorization, run out of client slots, die during the task, show a second monitor,
-// and a SIGTSTP that lands while the display is switched. On every row the launcher ends within a
-// bound, with status 0, prints nothing, frees its guard, and leaves the display as it found it;
-// a launcher killed outright never leaves the output dark.
+// that refuse authorization, run out of client slots or die during the task. On every row the
+// launcher ends within a bound, with status 0, prints nothing, frees its guard, and leaves the
+// display as it found it.
 #include <gtest/gtest.h>
-#include <poll.h>
 #include <signal.h>
 #include <stdlib.h>
-#include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
 #include <xcb/xcb.h>
-#include <xcb/xcbext.h>
 
-#include <fstream>
 #include <set>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "display_probe_posix.h"
 #include "fixture_files.h"
-#include "guard_probe.h"
+#include "launcher_on_server_posix.h"
 #include "launcher_run.h"
 #include "named_cases.h"
 #include "test_process.h"
@@ -31,85 +25,8 @@
 
 namespace {
 
-// Room for the longest fault: a restore retried for its whole window, each attempt bounded.
-const int RowLimitMs = 45000;
 // Between the message boundaries, a cut every this many bytes.
 const size_t SweepStride = 61;
-
-std::string FileText(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-// One launcher run in a folder of its own, and what a row asserts about it.
-struct LauncherRun {
-    TestFolder Folder;
-    std::string Project;
-    TestProcess Launcher;
-
-    explicit LauncherRun(const std::string& taskSteps = "") {
-        // One project for the whole test program: its runs follow one another, each asserting
-        // that it left the guard free.
-        Project = "Faults " + std::to_string(getpid());
-        Folder.Write("Settings.ini", SettingsFor(Project));
-        Folder.AddFixture(TaskFile, taskSteps);
-        Folder.AddFixture(FallbackFile);
-    }
-
-    // A fallback that only notes its run: for a display that the fixture, which looks at the
-    // display through Xlib, would complain about on the launcher's standard error or wait on.
-    void UseQuietFallback() {
-        std::string path = Folder.At(FallbackFile);
-        Folder.Write(FallbackFile, "#!/bin/sh\nprintf 'program=Morlix.exe\\n' >>Morlix.exe.ran\n");
-        chmod(path.c_str(), 0755);
-    }
-    ~LauncherRun() {
-        KillProcess(Launcher);
-        Folder.Release(TaskFile);
-    }
-
-    bool Start(const std::string& display, const std::vector<std::string>& more = {}) {
-        std::vector<std::string> environment = {"DISPLAY=" + display};
-        environment.insert(environment.end(), more.begin(), more.end());
-        return StartProcess(LauncherPath(), {}, Folder.Path, environment, Launcher,
-                            {Folder.At("launcher.out"), Folder.At("launcher.err")});
-    }
-
-    // Waits for the end and checks everything a row promises but the display.
-    void ExpectCleanEnd(const std::string& row) {
-        LauncherResult result = FinishLauncher(Launcher, RowLimitMs);
-        Launcher = TestProcess{};
-        ASSERT_TRUE(result.Ended) << row << ": the launcher did not end";
-        EXPECT_EQ(result.ExitStatus, 0) << row;
-        EXPECT_EQ(FileText(Folder.At("launcher.out")), "") << row << ": on standard output";
-        EXPECT_EQ(FileText(Folder.At("launcher.err")), "") << row << ": on standard error";
-        EXPECT_EQ(Folder.Runs(TaskFile).size() + Folder.Runs(FallbackFile).size(), 1u)
-            << row << ": one program runs, the task or the fallback";
-        EXPECT_EQ(ProbeGuard(Project), GuardState::Owned) << row << ": the guard is still held";
-    }
-};
-
-// Arranges the display as `state` shows it again, where it is not.
-void PutBack(const DisplayState& state) {
-    if (ReadDisplayState() != state)
-        ArrangeDisplay({state.Width, state.Height, state.Refresh, state.X, state.Y, state.ScreenWidth,
-                        state.ScreenHeight, state.ScreenWidthMm, state.ScreenHeightMm});
-}
-
-// Each case has a server of its own.
-class ServerCase : public ::testing::Test {
-protected:
-    XServer Server;
-
-    void StartServer(const std::string& arguments) {
-        Server = StartXServer(arguments);
-        REQUIRE_X_SERVER(Server);
-        setenv("DISPLAY", Server.Display.c_str(), 1);  // for the probe
-    }
-    void TearDown() override { StopXServer(Server); }
-};
 
 // --- cut connections ------------------------------------------------------------------------------
 
@@ -386,133 +303,6 @@ TEST_F(ServerKilled, DuringTheTaskTheLauncherStillEndsSilently) {
     Proxy.Stop();
     run.Folder.Release(TaskFile);
     run.ExpectCleanEnd("server killed");
-}
-
-// --- a second monitor ------------------------------------------------------------------------------
-
-struct SecondMonitorCase {
-    const char* Name;
-    const char* Placement;  // xrandr's words for where the second output goes
-};
-
-class SecondCrtcLit : public ServerCase, public ::testing::WithParamInterface<SecondMonitorCase> {};
-
-std::string Command(const std::string& command) {
-    std::string output;
-    if (FILE* pipe = popen(command.c_str(), "r")) {
-        char line[512];
-        while (fgets(line, sizeof line, pipe))
-            output += line;
-        pclose(pipe);
-    }
-    return output;
-}
-
-// Every output's configuration and the screen's, as xrandr shows them.
-std::string Configuration() { return Command("xrandr --current 2>&1"); }
-
-// The primary output goes to 640x480 at its own place on a screen that still holds the second
-// monitor, which is left as it is; afterwards every CRTC and the screen are exactly as before.
-TEST_P(SecondCrtcLit, PrimaryOutputSwitchesAloneAndEverythingComesBack) {
-    StartServer("8");
-    if (HasFatalFailure() || IsSkipped())
-        return;
-    ASSERT_EQ(system(("xrandr --addmode DUMMY1 800x600 && xrandr --output DUMMY1 --mode 800x600 " +
-                      std::string(GetParam().Placement) + " DUMMY0")
-                         .c_str()),
-              0);
-    DisplayState before = ReadDisplayState();
-    std::string configuration = Configuration();
-    ASSERT_NE(configuration.find(" 800x600+"), std::string::npos) << "the second CRTC is not lit:\n" << configuration;
-    LauncherRun run;
-    ASSERT_TRUE(run.Start(Server.Display));
-    run.ExpectCleanEnd(GetParam().Name);
-    ASSERT_EQ(run.Folder.Runs(TaskFile).size(), 1u);
-    std::string seen = run.Folder.Runs(TaskFile)[0].at("mode");
-    char place[32];
-    snprintf(place, sizeof place, "%+d%+d", before.X, before.Y);
-    EXPECT_EQ(seen.rfind("640x480@", 0), 0u) << seen;
-    EXPECT_NE(seen.find(place), std::string::npos) << seen << ": the output keeps its place";
-    EXPECT_EQ(ReadDisplayState(), before) << Describe(ReadDisplayState());
-    EXPECT_EQ(Configuration(), configuration);
-}
-
-INSTANTIATE_TEST_SUITE_P(Faults, SecondCrtcLit,
-                         ::testing::Values(SecondMonitorCase{"RightOfThePrimary", "--right-of"},
-                                           SecondMonitorCase{"LeftOfThePrimary", "--left-of"}), ByCaseName());
-
-// --- SIGTSTP during the switch ---------------------------------------------------------------------
-
-// Whether the server answers a round trip on `connection` within `limitMs`: a server grabbed by a
-// stopped client answers no one else.
-bool ServerAnswers(xcb_connection_t* connection, int limitMs) {
-    xcb_get_input_focus_cookie_t cookie = xcb_get_input_focus(connection);
-    xcb_flush(connection);
-    for (int waited = 0; waited < limitMs; waited += 10) {
-        void* reply = nullptr;
-        xcb_generic_error_t* error = nullptr;
-        if (xcb_poll_for_reply(connection, cookie.sequence, &reply, &error)) {
-            free(reply);
-            free(error);
-            return true;
-        }
-        pollfd ready{xcb_get_file_descriptor(connection), POLLIN, 0};
-        poll(&ready, 1, 10);
-    }
-    return false;
-}
-
-class SignalDuringTheSwitch : public ServerCase {
-protected:
-    void SetUp() override { StartServer("8"); }
-
-    // Starts a launcher for each of a sweep of moments across its display work, and hands it to
-    // `atMoment` that long after its start, with the pause and the row's name.
-    template <typename AtMoment>
-    void AtEveryMoment(const std::string& signal, AtMoment atMoment, const std::vector<std::string>& environment = {}) {
-        for (int delayUs = 0; delayUs <= 15000 && !HasFailure(); delayUs += 125) {
-            std::string row = signal + " after " + std::to_string(delayUs) + " us";
-            LauncherRun run;
-            ASSERT_TRUE(run.Start(Server.Display, environment)) << row;
-            timespec pause{0, delayUs * 1000L};
-            nanosleep(&pause, nullptr);
-            atMoment(run, pause, row);
-        }
-    }
-};
-
-// In the sanitizer build, LeakSanitizer's check at the launcher's exit stops it under ptrace; a
-// SIGTSTP landing in that check leaves the process spinning in the sanitizer, not in the launcher.
-// The SIGTSTP rows are about the launcher's own work, so that check is left out of them; other
-// builds ignore the variable.
-const std::vector<std::string> NoExitTimeLeakCheck = {"ASAN_OPTIONS=detect_leaks=0:abort_on_error=1"};
-
-// A launcher stopped while it held the server grab would leave every X client frozen.
-TEST_F(SignalDuringTheSwitch, SigtstpNeverStopsTheLauncherWhileTheServerIsGrabbed) {
-    DisplayState before = ReadDisplayState();
-    xcb_connection_t* watcher = xcb_connect(nullptr, nullptr);
-    ASSERT_FALSE(xcb_connection_has_error(watcher));
-    AtEveryMoment("SIGTSTP", [&](LauncherRun& run, const timespec& pause, const std::string& row) {
-        kill(static_cast<pid_t>(run.Launcher.Handle), SIGTSTP);
-        nanosleep(&pause, nullptr);
-        EXPECT_TRUE(ServerAnswers(watcher, 3000)) << row << ": the server is held by a stopped launcher";
-        kill(static_cast<pid_t>(run.Launcher.Handle), SIGCONT);
-        run.ExpectCleanEnd(row);
-        EXPECT_EQ(ReadDisplayState(), before) << row;
-    }, NoExitTimeLeakCheck);
-    xcb_disconnect(watcher);
-}
-
-// A launcher killed outright cannot put the mode back, but the output it was changing is never
-// left switched off.
-TEST_F(SignalDuringTheSwitch, LauncherKilledAtAnyMomentLeavesTheOutputLit) {
-    DisplayState before = ReadDisplayState();
-    AtEveryMoment("SIGKILL", [&](LauncherRun& run, const timespec&, const std::string& row) {
-        KillProcess(run.Launcher);
-        DisplayState after = ReadDisplayState();
-        EXPECT_TRUE(after.Reachable && after.Mode != 0) << row << ": the output was left dark";
-        PutBack(before);
-    });
 }
 
 }  // namespace

@@ -1,8 +1,8 @@
 // The real launcher against X servers that misbehave: a proxy cuts one of its connections after
 // every interesting number of bytes in either direction, or takes it and never answers; servers
-// that refuse authorization, run out of client slots or die during the task. On every row the
-// launcher ends within a bound, with status 0, prints nothing, frees its guard, and leaves the
-// display as it found it.
+// that refuse authorization, run out of client slots or die during the task, and a name lookup
+// that is never answered. On every row the launcher ends within a bound, with status 0, prints
+// nothing, frees its guard, and leaves the display as it found it.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <stdlib.h>
@@ -19,6 +19,7 @@
 #include "launcher_on_server_posix.h"
 #include "launcher_run.h"
 #include "named_cases.h"
+#include "skip_or_fail.h"
 #include "test_process.h"
 #include "x_proxy_posix.h"
 #include "x_server_posix.h"
@@ -243,6 +244,34 @@ INSTANTIATE_TEST_SUITE_P(Faults, Authorization,
                          ::testing::Values(AuthorizationCase{"NoCookie", nullptr},
                                            AuthorizationCase{"WrongCookie", "fedcba9876543210"},
                                            AuthorizationCase{"RightCookie", ServerCookie}), ByCaseName());
+
+// --- a name lookup that is never answered ------------------------------------------------------
+
+struct LookupCase {
+    const char* Name;
+    const char* Display;
+};
+
+class UnansweredLookup : public ::testing::TestWithParam<LookupCase> {};
+
+// The resolver would wait minutes for its name server; the launcher waits no longer for the lookup
+// than for a silent server, and the fallback runs.
+TEST_P(UnansweredLookup, FallbackRunsAndTheLauncherEndsSilently) {
+    LauncherRun run;
+    run.UseQuietFallback();  // the fixture would look the name up itself
+    ASSERT_TRUE(run.Start(GetParam().Display, {}, UNANSWERED_RESOLVER_PATH));
+    LauncherResult result = run.Finish();
+    const int CannotArrange = 125;
+    if (result.Ended && result.ExitStatus == CannotArrange)
+        SKIP_OR_FAIL_UNDER_CI(FileText(run.Folder.At("launcher.err")));
+    run.ExpectClean(result, GetParam().Name);
+    EXPECT_EQ(run.Folder.Runs(FallbackFile).size(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, UnansweredLookup,
+                         ::testing::Values(LookupCase{"HostName", "unanswered.invalid:0"},
+                                           LookupCase{"TcpHostName", "tcp/unanswered.invalid:0.0"}),
+                         ByCaseName());
 
 // --- the server in trouble while the task runs ----------------------------------------------------
 

@@ -8,7 +8,6 @@
 #include <sstream>
 
 #include "guard_probe.h"
-#include "launcher_run.h"
 
 std::string FileText(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -56,16 +55,24 @@ void LauncherRun::UseQuietFallback() {
     chmod(path.c_str(), 0755);
 }
 
-bool LauncherRun::Start(const std::string& display, const std::vector<std::string>& more) {
+bool LauncherRun::Start(const std::string& display, const std::vector<std::string>& more,
+                        const std::string& wrapper) {
     std::vector<std::string> environment = {"DISPLAY=" + display};
     environment.insert(environment.end(), more.begin(), more.end());
-    return StartProcess(LauncherPath(), {}, Folder.Path, environment, Launcher,
+    std::vector<std::string> arguments;
+    if (!wrapper.empty())
+        arguments.push_back(LauncherPath());
+    return StartProcess(wrapper.empty() ? LauncherPath() : wrapper, arguments, Folder.Path, environment, Launcher,
                         {Folder.At("launcher.out"), Folder.At("launcher.err")});
 }
 
-void LauncherRun::ExpectCleanEnd(const std::string& row) {
+LauncherResult LauncherRun::Finish() {
     LauncherResult result = FinishLauncher(Launcher, RowLimitMs);
     Launcher = TestProcess{};
+    return result;
+}
+
+void LauncherRun::ExpectClean(const LauncherResult& result, const std::string& row) {
     ASSERT_TRUE(result.Ended) << row << ": the launcher did not end";
     EXPECT_EQ(result.ExitStatus, 0) << row;
     EXPECT_EQ(FileText(Folder.At("launcher.out")), "") << row << ": on standard output";

@@ -10,6 +10,7 @@
 
 #include "display_probe_posix.h"
 #include "fixture_files.h"
+#include "launcher_run.h"
 #include "test_process.h"
 #include "x_server_posix.h"
 
@@ -48,11 +49,17 @@ struct LauncherRun {
     // display through Xlib, would complain about on the launcher's standard error or wait on.
     void UseQuietFallback();
 
-    // Starts the launcher on `display`, with `more` environment changes (see StartProcess).
-    bool Start(const std::string& display, const std::vector<std::string>& more = {});
+    // Starts the launcher on `display`, with `more` environment changes (see StartProcess), or
+    // `wrapper` with the launcher as its program.
+    bool Start(const std::string& display, const std::vector<std::string>& more = {},
+               const std::string& wrapper = "");
+
+    // Waits for the end, at most RowLimitMs.
+    LauncherResult Finish();
 
     // Waits for the end and checks everything a row promises but the display.
-    void ExpectCleanEnd(const std::string& row);
+    void ExpectCleanEnd(const std::string& row) { ExpectClean(Finish(), row); }
+    void ExpectClean(const LauncherResult& result, const std::string& row);
 };
 
 // Arranges the display as `state` shows it again, where it is not.

@@ -49,10 +49,9 @@ LauncherRun::~LauncherRun() {
     Folder.Release(TaskFile);
 }
 
-void LauncherRun::UseQuietFallback() {
-    std::string path = Folder.At(FallbackFile);
-    Folder.Write(FallbackFile, "#!/bin/sh\nprintf 'program=Morlix.exe\\n' >>Morlix.exe.ran\n");
-    chmod(path.c_str(), 0755);
+void LauncherRun::UseQuiet(const std::string& program) {
+    Folder.Write(program, "#!/bin/sh\nprintf 'program=" + program + "\\n' >>" + program + ".ran\n");
+    chmod(Folder.At(program).c_str(), 0755);
 }
 
 bool LauncherRun::Start(const std::string& display, const std::vector<std::string>& more,
@@ -66,8 +65,8 @@ bool LauncherRun::Start(const std::string& display, const std::vector<std::strin
                         {Folder.At("launcher.out"), Folder.At("launcher.err")});
 }
 
-LauncherResult LauncherRun::Finish() {
-    LauncherResult result = FinishLauncher(Launcher, RowLimitMs);
+LauncherResult LauncherRun::Finish(int limitMs) {
+    LauncherResult result = FinishLauncher(Launcher, limitMs);
     Launcher = TestProcess{};
     return result;
 }

@@ -45,17 +45,18 @@ struct LauncherRun {
     explicit LauncherRun(const std::string& taskSteps = "");
     ~LauncherRun();
 
-    // A fallback that only notes its run: for a display that the fixture, which looks at the
+    // A program that only notes its run: for a display that the fixture, which looks at the
     // display through Xlib, would complain about on the launcher's standard error or wait on.
-    void UseQuietFallback();
+    void UseQuiet(const std::string& program);
+    void UseQuietFallback() { UseQuiet(FallbackFile); }
 
     // Starts the launcher on `display`, with `more` environment changes (see StartProcess), or
     // `wrapper` with the launcher as its program.
     bool Start(const std::string& display, const std::vector<std::string>& more = {},
                const std::string& wrapper = "");
 
-    // Waits for the end, at most RowLimitMs.
-    LauncherResult Finish();
+    // Waits for the end, at most `limitMs`.
+    LauncherResult Finish(int limitMs = RowLimitMs);
 
     // Waits for the end and checks everything a row promises but the display.
     void ExpectCleanEnd(const std::string& row) { ExpectClean(Finish(), row); }

@@ -14,4 +14,6 @@ function(vgalaunch_add_resources target description)
   configure_file(${VGALAUNCH_RESOURCE_TEMPLATES}/program.manifest.in ${VGALAUNCH_RC_MANIFEST} @ONLY)
   configure_file(${VGALAUNCH_RESOURCE_TEMPLATES}/program.rc.in ${CMAKE_CURRENT_BINARY_DIR}/${target}.rc @ONLY)
   target_sources(${target} PRIVATE ${CMAKE_CURRENT_BINARY_DIR}/${target}.rc)
+  # The resource compiler reads the manifest by name: a changed manifest must rebuild the resource.
+  set_source_files_properties(${CMAKE_CURRENT_BINARY_DIR}/${target}.rc PROPERTIES OBJECT_DEPENDS ${VGALAUNCH_RC_MANIFEST})
 endfunction()

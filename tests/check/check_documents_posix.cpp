@@ -2,9 +2,9 @@
 // tool lists in its help, each with the help's meaning.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <fstream>
 #include <map>
-#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -39,6 +39,16 @@ std::string Plain(const std::string& text) {
     return plain;
 }
 
+bool StartsWith(const std::string& text, const std::string& start) { return text.compare(0, start.size(), start) == 0; }
+
+// A one-digit status at `at` of `line`, between `before` and `after`; -1 where there is none.
+int StatusAt(const std::string& line, const std::string& before, const std::string& after) {
+    size_t at = before.size();
+    bool found = line.size() >= at + 1 + after.size() && StartsWith(line, before) && std::isdigit(line[at]) &&
+                 line.compare(at + 1, after.size(), after) == 0;
+    return found ? line[at] - '0' : -1;
+}
+
 std::set<int> Keys(const Statuses& statuses) {
     std::set<int> keys;
     for (const auto& entry : statuses)
@@ -52,11 +62,10 @@ Statuses HelpStatuses() {
     std::istringstream lines(RunCheck(folder.Path, {"--help"}).Out);
     Statuses statuses;
     bool inList = false;
-    const std::regex entry("  ([0-9]+)  (.*)");
-    std::smatch match;
     for (std::string line; std::getline(lines, line);) {
-        if (inList && std::regex_match(line, match, entry))
-            statuses[std::stoi(match[1])] = match[2];
+        int status = StatusAt(line, "  ", "  ");
+        if (inList && status >= 0)
+            statuses[status] = line.substr(5);
         inList = inList || line == "Exit status:";
     }
     return statuses;
@@ -67,15 +76,14 @@ Statuses ReadmeStatuses(const std::string& markdown) {
     std::istringstream lines(markdown);
     Statuses statuses;
     bool inTable = false;
-    const std::regex row("\\| ([0-9]+) \\| (.*) \\|");
-    std::smatch match;
     for (std::string line; std::getline(lines, line);) {
+        int status = StatusAt(line, "| ", " | ");
         if (line == "| exit status | meaning |")
             inTable = true;
         else if (inTable && line.empty())
             break;
-        else if (inTable && std::regex_match(line, match, row))
-            statuses[std::stoi(match[1])] = match[2];
+        else if (inTable && status >= 0 && line.size() >= 8 && line.compare(line.size() - 2, 2, " |") == 0)
+            statuses[status] = line.substr(6, line.size() - 8);
     }
     return statuses;
 }
@@ -103,16 +111,14 @@ Statuses ManStatuses(const std::string& roff) {
     Statuses statuses;
     bool inSection = false;
     int status = -1;
-    const std::regex number("\\.B ([0-9]+)");
-    std::smatch match;
     for (std::string line; std::getline(lines, line);) {
-        if (line.rfind(".SH", 0) == 0) {
+        if (StartsWith(line, ".SH")) {
             inSection = line == ".SH EXIT STATUS";
             status = -1;
         } else if (inSection && line == ".TP") {
             status = -1;
-        } else if (inSection && status < 0 && std::regex_match(line, match, number)) {
-            status = std::stoi(match[1]);
+        } else if (inSection && status < 0 && line.size() == 4 && StatusAt(line, ".B ", "") >= 0) {
+            status = StatusAt(line, ".B ", "");
         } else if (inSection && status >= 0) {
             statuses[status] += RoffText(line) + "\n";
         }
@@ -123,9 +129,12 @@ Statuses ManStatuses(const std::string& roff) {
 // The statuses README.txt names as "(exit status N)".
 std::set<int> ZipReadmeStatuses(const std::string& text) {
     std::set<int> statuses;
-    const std::regex mention("\\(exit status ([0-9]+)\\)");
-    for (std::sregex_iterator at(text.begin(), text.end(), mention), end; at != end; ++at)
-        statuses.insert(std::stoi((*at)[1]));
+    const std::string mention = "(exit status ";
+    for (size_t at = text.find(mention); at != std::string::npos; at = text.find(mention, at + 1)) {
+        int status = StatusAt(text.substr(at, mention.size() + 2), mention, ")");
+        if (status >= 0)
+            statuses.insert(status);
+    }
     return statuses;
 }
 
@@ -145,7 +154,9 @@ TEST(CheckDocuments, QuoteTheExitStatusesTheToolLists) {
         EXPECT_EQ(Keys(document.Quoted), Keys(help));
         for (const auto& entry : help) {
             // A document may say "it" for the launcher that its sentence before names.
-            std::string meaning = Plain(std::regex_replace(entry.second, std::regex("^the launcher "), ""));
+            const std::string launcher = "the launcher ";
+            std::string meaning =
+                Plain(StartsWith(entry.second, launcher) ? entry.second.substr(launcher.size()) : entry.second);
             auto quoted = document.Quoted.find(entry.first);
             std::string words = quoted == document.Quoted.end() ? "" : Plain(quoted->second);
             EXPECT_NE(words.find(meaning), std::string::npos) << entry.first << ": \"" << words << "\" lacks \""

@@ -13,6 +13,12 @@ add_test(NAME CheckAcceptedDisplay
     $<TARGET_FILE:check_test> --gtest_filter=CheckAcceptedDisplay.*)
 set_tests_properties(CheckAcceptedDisplay PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 600 RESOURCE_LOCK wine_desktop_prefix)
 
+# The check tool's explanation of a refused display (ExplainRefusal) called directly, headless.
+add_executable(check_display_test check/check_display_win32.cpp ${PROJECT_SOURCE_DIR}/tools/check/win32/check_platform.cpp)
+target_include_directories(check_display_test PRIVATE ${PROJECT_SOURCE_DIR}/tools/check)
+target_link_libraries(check_display_test PRIVATE vgalaunch_core vgalaunch_platform GTest::gtest_main vgalaunch_warnings)
+vgalaunch_add_gtest(check_display_test)
+
 # The version resource and manifest that packaging/ gives both programs.
 add_executable(program_resources_test check/program_resources_win32.cpp)
 target_link_libraries(program_resources_test PRIVATE GTest::gtest_main version vgalaunch_warnings)

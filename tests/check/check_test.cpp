@@ -149,7 +149,7 @@ protected:
         if (report.is_discarded())
             return json{};
         EXPECT_EQ(StrictnessProblem(run.Out), "") << run.Out;
-        EXPECT_EQ(Number(report["format_version"]), 2);
+        EXPECT_EQ(Number(report["format_version"]), 3);
         EXPECT_EQ(Number(report["exit_status"]), run.Status);
         EXPECT_EQ(run.Err, "");
         return report;
@@ -412,6 +412,7 @@ TEST_F(CheckTest, TellsWhySettingsCannotBeRead) {
         EXPECT_EQ(Text(report["project_name"]), "");
         EXPECT_EQ(Text(report["task_program"]), "");
         EXPECT_EQ(Text(report["guard"]), "none") << "an empty project name excludes no other launcher";
+        EXPECT_EQ(Text(report["guard_reason_code"]), "no-project-name");
         EXPECT_NE(LineOf(text, "Settings file:").find(c.Words), std::string::npos) << text;
     }
 }
@@ -487,6 +488,9 @@ TEST_F(CheckTest, LooksAtTheTaskProgramOnARefusingDisplay) {
         c.Make(folder);
         json report = Json(folder);
         EXPECT_EQ(Text(report["task"]["state"]), c.State);
+        // Each detail in words has its fixed word beside it.
+        EXPECT_EQ(Text(report["task"]["detail"]).empty(), Text(report["task"]["detail_code"]).empty())
+            << report["task"].dump();
         EXPECT_EQ(Text(report["task"]["name"]), Text(report["task_program"]));
         EXPECT_EQ(Text(report["program"]["role"]), "fallback");
         EXPECT_EQ(Number(report["exit_status"]), 3);
@@ -503,6 +507,8 @@ TEST_F(CheckTest, SaysWhatTheRefusingDisplayIsAndWhy) {
     EXPECT_FALSE(Flag(display["target_accepted"]));
     EXPECT_EQ(Text(display["action"]), "untouched");
     EXPECT_NE(Text(display["refusal"]).find(RefusalWords()), std::string::npos) << Text(display["refusal"]);
+    EXPECT_EQ(Text(display["refusal_code"]), RefusalCodeHere());
+    EXPECT_EQ(Text(display["current_code"]).empty(), Flag(display["known"])) << display.dump();
     if (Flag(display["known"])) {
         std::string size = std::to_string(Number(display["width"])) + "x" + std::to_string(Number(display["height"]));
         EXPECT_NE(Text(display["current"]).find(size), std::string::npos) << Text(display["current"]);
@@ -721,6 +727,37 @@ TEST_F(CheckTest, WrapsTheTextToTheConsoleAndEndsWithTheThingToDo) {
     }
 }
 
+// A program of the MS-DOS or 16-bit Windows kind: what could run it.
+TEST_F(CheckTest, SaysWhatCouldRunAnOldProgram) {
+    // An MS-DOS header alone, and one that points to a 16-bit Windows ("NE") header.
+    std::string dos = "MZ" + std::string(62, '\0') + std::string(64, '\x90');
+    std::string win16 = dos;
+    win16[0x3C] = 0x40;
+    win16.replace(0x40, 2, "NE");
+    win16[0x40 + 0x36] = 2;  // the target system: Windows
+    for (auto [name, bytes] : {std::pair<const char*, std::string>{"ms-dos", dos}, {"win16", win16}}) {
+        SCOPED_TRACE(name);
+        TestFolder folder;
+        folder.Write("Settings.ini", SettingsWithTask());
+        folder.Write(TaskFile, bytes);
+        MakeStartable(folder, TaskFile);
+        json report = Json(folder);
+        EXPECT_EQ(Text(report["task"]["state"]), "not-startable");
+        EXPECT_EQ(Text(report["task"]["detail_code"]), OldProgramCode(name));
+        EXPECT_NE(Text(report["task"]["detail"]).find(OldProgramWords()), std::string::npos) << report["task"].dump();
+    }
+}
+
+// The project name's guard refused by the platform: a fixed word for why.
+TEST_F(CheckTest, GivesTheGuardsReasonAsAWord) {
+    if (!PlatformWarns("guard-not-taken"))
+        GTEST_SKIP() << "every name gets a guard here (CheckGuardFolder has this platform's reasons)";
+    Folder.Write("Settings.ini", "#ProjectName: \"a\\b\"\n#V: 1\n#PCTaskName: \"T\"\n");
+    json report = Json();
+    EXPECT_EQ(Text(report["guard"]), "none");
+    EXPECT_EQ(Text(report["guard_reason_code"]), "mutex-name-backslash");
+}
+
 // A real launcher waits for its blocking fallback program and so holds the guard named exactly
 // "Demo " (an unquoted project name keeps its blank). The check in its folder finds it held; in a
 // folder whose project is "Demo" it finds its own guard free; once the launcher has ended, free.
@@ -743,10 +780,22 @@ TEST_F(CheckTest, FindsTheGuardHeldByARunningLauncher) {
     ASSERT_TRUE(result.Ended) << "the launcher did not end";
 
     EXPECT_EQ(Text(held["guard"]), "held");
+    std::string holder = Text(held["guard_holder"]);
+    EXPECT_NE(holder.find(HolderWords(launcher, Folder)), std::string::npos) << holder;
+    EXPECT_NE(holder.find("A launcher started in another folder counts too"), std::string::npos) << holder;
+    if (HolderPid(launcher)) {
+        EXPECT_EQ(Number(held["guard_holder_pid"]), HolderPid(launcher));
+    } else {
+        EXPECT_TRUE(held["guard_holder_pid"].is_null());
+    }
+    EXPECT_NE(LineOf(text, "Guard:").find(holder), std::string::npos) << text;
+    EXPECT_NE(Text(held["next_step"]).find(holder), std::string::npos) << Text(held["next_step"]);
     EXPECT_EQ(Text(held["outcome"]), "ends-at-once");
     EXPECT_EQ(Number(held["exit_status"]), 5);
     EXPECT_NE(LineOf(text, "Outcome:").find("end at once"), std::string::npos) << text;
     EXPECT_EQ(Text(beside["guard"]), "free");
+    EXPECT_EQ(Text(beside["guard_holder"]), "");
+    EXPECT_TRUE(beside["guard_holder_pid"].is_null());
     EXPECT_EQ(Number(beside["exit_status"]), 3);
 
     json after = Json();

@@ -23,6 +23,12 @@ extern const char PlatformHelpLine[];
 // Why no guard was made for the non-empty project name `name`, in words, from the answer that
 // CreateInstanceGuard kept.
 std::string GuardRefusal(const char* name, const GuardAnswer& answer);
+// The same as a fixed word for scripts, e.g. "folder-wrong-mode".
+std::string GuardRefusalCode(const char* name, const GuardAnswer& answer);
+
+// How a person finds the running launcher that holds the guard (the answer of a Taken guard), in
+// words; `pid` gets its process id where the platform can tell it, else 0.
+std::string FindGuardHolder(const GuardAnswer& answer, const std::string& taskProgram, long& pid);
 
 // Empty where the platform finds a program by the bytes of its name; otherwise the reason why a
 // name in UTF-8 is not found under that name (the ANSI code page in use on Windows).

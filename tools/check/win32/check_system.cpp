@@ -66,6 +66,17 @@ std::string GuardRefusal(const char* name, const GuardAnswer& answer) {
     return "Windows refuses it as a mutex name with " + code;
 }
 
+std::string GuardRefusalCode(const char* name, const GuardAnswer&) {
+    return std::string(name).find('\\') != std::string::npos ? "mutex-name-backslash" : "mutex-name-refused";
+}
+
+// Windows does not tell which process holds a mutex: the person looks for it by name.
+std::string FindGuardHolder(const GuardAnswer&, const std::string& taskProgram, long& pid) {
+    pid = 0;
+    std::string task = taskProgram.empty() ? "" : " and for the task program, " + Quoted(taskProgram);
+    return "To find it, open Task Manager (Ctrl+Shift+Esc) and look for \"vgalaunch.exe\"" + task + ".";
+}
+
 std::string Utf8NameProblem() {
     UINT codePage = GetACP();
     if (codePage == CP_UTF8)

@@ -48,6 +48,10 @@ extern const char LauncherFile[];
 // An absolute path from the platform's root folder to `parts` joined by Separator.
 std::string FromRoot(const std::string& parts);
 
+// Adds to `environment` what makes the tool's console show UTF-8 characters; false where the
+// test cannot give it such a console (its output goes to a file, which on Windows is no console).
+bool ShowsCharacters(std::vector<std::string>& environment);
+
 // The refusal's fixed word where RefusingEnvironment() is in force.
 std::string RefusalCodeHere();
 

@@ -84,3 +84,8 @@ std::string OldProgramCode(const std::string&) { return "windows-program"; }
 std::string OldProgramWords() { return "Linux does not start by itself: make it a script"; }
 
 void MakeStartable(const TestFolder& folder, const std::string& name) { chmod(folder.At(name).c_str(), 0755); }
+
+bool ShowsCharacters(std::vector<std::string>& environment) {
+    environment.push_back("LC_ALL=C.UTF-8");
+    return true;
+}

@@ -84,3 +84,5 @@ std::string OldProgramCode(const std::string& kind) { return kind; }
 std::string OldProgramWords() { return "64-bit Windows runs no MS-DOS or 16-bit program at all"; }
 
 void MakeStartable(const TestFolder&, const std::string&) {}
+
+bool ShowsCharacters(std::vector<std::string>&) { return false; }

@@ -49,20 +49,38 @@ std::string Text(const json& value) {
 long long Number(const json& value) { return value.is_number_integer() ? value.get<long long>() : -999; }
 bool Flag(const json& value) { return value.is_boolean() && value.get<bool>(); }
 
+// Where the values of the fields named "..._text" stand: the texts, whose escapes may be any
+// \uXXXX, beside the byte-exact fields.
+std::vector<std::pair<size_t, size_t>> TextFieldValues(const std::string& text) {
+    std::vector<std::pair<size_t, size_t>> values;
+    for (size_t at = text.find("_text\":\""); at != std::string::npos; at = text.find("_text\":\"", at + 1)) {
+        size_t start = at + 8, end = start;
+        while (end < text.size() && text[end] != '"')
+            end += text[end] == '\\' ? 2 : 1;
+        values.push_back({start, end});
+    }
+    return values;
+}
+
 // What a general parser lets through but the tool promises never to write: bytes outside printable
-// ASCII, escapes other than \u00XX with upper-case digits, a field twice in one object, anything
-// but one line.
+// ASCII, escapes other than \u00XX with upper-case digits (\uXXXX in a "..._text" field), a field
+// twice in one object, anything but one line.
 std::string StrictnessProblem(const std::string& text) {
     if (text.empty() || text.back() != '\n' || text.find('\n') != text.size() - 1)
         return "not exactly one line";
+    std::vector<std::pair<size_t, size_t>> texts = TextFieldValues(text);
     for (size_t i = 0; i + 1 < text.size(); ++i) {
         unsigned char byte = static_cast<unsigned char>(text[i]);
         if (byte < 0x20 || byte >= 0x7F)
             return "raw byte " + std::to_string(byte) + " at " + std::to_string(i);
         if (byte != '\\')
             continue;
-        bool escape = text.compare(i, 4, "\\u00") == 0 && i + 6 < text.size();
-        for (size_t k = i + 4; escape && k < i + 6; ++k)
+        bool inText = false;
+        for (auto [start, end] : texts)
+            inText = inText || (i >= start && i < end);
+        size_t fixed = inText ? 2 : 4;  // \u and the digits that must be "00"
+        bool escape = text.compare(i, fixed, inText ? "\\u" : "\\u00") == 0 && i + 6 < text.size();
+        for (size_t k = i + fixed; escape && k < i + 6; ++k)
             escape = std::isdigit(static_cast<unsigned char>(text[k])) || (text[k] >= 'A' && text[k] <= 'F');
         if (!escape)
             return "an escape other than \\u00XX at " + std::to_string(i);
@@ -725,6 +743,30 @@ TEST_F(CheckTest, WrapsTheTextToTheConsoleAndEndsWithTheThingToDo) {
             messages.push_back(Text(warning["message"]));
         EXPECT_EQ(WarningItems(text), messages);
     }
+}
+
+// Text beyond ASCII: shown as characters where the console can show them, escaped where not and
+// wherever the bytes are not text; the JSON keeps the bytes and gives the text beside them.
+TEST_F(CheckTest, ShowsCharactersWhereTheConsoleCanAndGivesTheTextBesideTheBytes) {
+    Folder.Write("Settings.ini", "#ProjectName: \"Caf\xC3\xA9 \xC2\xA0 \xFF\"\n#V: 1\n#PCTaskName: \"D\xE9mo\"\n");
+    json report = Json();
+    EXPECT_EQ(Text(report["project_name"]), "Caf\xC3\xA9 \xC2\xA0 \xFF");
+    EXPECT_EQ(report["project_name_text"], nlohmann::json("Caf\xC3\x83\xC2\xA9 \xC3\x82\xC2\xA0 \xC3\xBF"))
+        << "bytes that are not UTF-8 throughout are read in the 8-bit encoding";
+    EXPECT_EQ(report["task_program_text"], nlohmann::json("D\xC3\xA9mo.exe"));
+    EXPECT_EQ(report["task"]["name_text"], nlohmann::json("D\xC3\xA9mo.exe"));
+    EXPECT_FALSE(report.contains("folder_text")) << "an ASCII text needs no text beside it";
+
+    Folder.Write("Settings.ini", "#ProjectName: \"Caf\xC3\xA9\"\n#V: 1\n#PCTaskName: \"T\"\n");
+    EXPECT_EQ(Json()["project_name_text"], nlohmann::json("Caf\xC3\xA9"));
+
+    Folder.Write("Settings.ini", "#ProjectName: \"Caf\xC3\xA9 \xC2\xA0\x01\"\n#V: 1\n#PCTaskName: \"D\xC3\xA9mo \xE9\"\n");
+    std::vector<std::string> environment = Environment;
+    bool shows = ShowsCharacters(environment);
+    std::string text = RunCheck(Folder.Path, {}, environment).Out;
+    EXPECT_EQ(LineOf(text, "ProjectName:"), shows ? "ProjectName:   \"Caf\xC3\xA9 \\xC2\\xA0\\x01\""
+                                                 : "ProjectName:   \"Caf\\xC3\\xA9 \\xC2\\xA0\\x01\"");
+    EXPECT_EQ(LineOf(text, "TaskProgram:"), shows ? "TaskProgram:   \"D\xC3\xA9mo.exe\"" : "TaskProgram:   \"D\\xC3\\xA9mo.exe\"");
 }
 
 // A program of the MS-DOS or 16-bit Windows kind: what could run it.

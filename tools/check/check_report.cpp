@@ -234,11 +234,23 @@ std::string RateNumber(double hz) {
     return number;
 }
 
+// A byte-exact field, and beside it, where its bytes read otherwise as text (a byte from 0x80 on),
+// the same as text: "<name>_text", in UTF-8 when the bytes are UTF-8, else in the platform's
+// 8-bit encoding.
+std::string JsonBytes(const std::string& name, const std::string& bytes) {
+    std::string field = ",\"" + name + "\":" + JsonString(bytes);
+    for (unsigned char byte : bytes) {
+        if (byte >= 0x80)
+            return field + ",\"" + name + "_text\":" + JsonUtf8String(IsUtf8(bytes) ? bytes : NativeTextAsUtf8(bytes));
+    }
+    return field;
+}
+
 std::string JsonLook(const ProgramLook& look) {
-    return ",\"name\":" + JsonString(look.Name) + ",\"resolved\":" + JsonString(look.ResolvedName) +
+    return JsonBytes("name", look.Name) + JsonBytes("resolved", look.ResolvedName) +
            ",\"state\":\"" + ProgramStateWord(look) + "\",\"detail\":" + JsonString(look.Probe.Detail) +
            ",\"detail_code\":" + JsonString(look.Probe.Code) +
-           ",\"runs_in\":" + JsonString(look.RunsIn);
+           JsonBytes("runs_in", look.RunsIn);
 }
 
 std::string JsonDisplay(const CheckReport& report) {
@@ -342,15 +354,15 @@ std::string JsonReport(const CheckReport& report) {
     const LaunchSettings& settings = report.Review.Settings;
     std::string out = "{\"tool\":\"vgalaunch-check\",\"version\":\"" VGALAUNCH_VERSION "\"";
     out += ",\"format_version\":" + std::to_string(JsonFormatVersion);
-    out += ",\"folder\":" + JsonString(report.Folder);
+    out += JsonBytes("folder", report.Folder);
     out += ",\"settings_file\":\"" + std::string(WordingOf(SettingsFileWording, report.Review.File).Word) + "\"";
-    out += ",\"project_name\":" + JsonString(settings.ProjectName);
-    out += ",\"task_program\":" + JsonString(settings.TaskProgram);
+    out += JsonBytes("project_name", settings.ProjectName);
+    out += JsonBytes("task_program", settings.TaskProgram);
     out += ",\"warnings\":[";
     for (size_t i = 0; i < report.Review.Warnings.size(); ++i) {
         const SettingsWarning& warning = report.Review.Warnings[i];
         out += i ? ",{" : "{";
-        out += "\"kind\":" + JsonString(warning.Kind) + ",\"token\":" + JsonString(warning.Token) +
+        out += "\"kind\":" + JsonString(warning.Kind) + JsonBytes("token", warning.Token) +
                ",\"message\":" + JsonString(warning.Message) +
                ",\"line\":" + (warning.Line > 0 ? std::to_string(warning.Line) : "null") + "}";
     }

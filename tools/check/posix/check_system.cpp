@@ -3,6 +3,8 @@
 
 #include "text_form.h"
 
+#include <langinfo.h>
+#include <locale.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <sys/ioctl.h>
@@ -129,3 +131,35 @@ int ConsoleWidth() {
     int width = columns ? atoi(columns) : 0;
     return width > 0 ? width : 80;
 }
+
+namespace {
+
+size_t ShowUtf8(const std::string& bytes, size_t at, std::string& out) {
+    size_t length = Utf8Length(bytes, at);
+    if (!length || !IsVisibleCharacter(Utf8CodePoint(bytes, at, length)))
+        return 0;
+    out.append(bytes, at, length);
+    return length;
+}
+
+}  // namespace
+
+CharacterShow ConsoleCharacters() {
+    setlocale(LC_CTYPE, "");
+    return std::string(nl_langinfo(CODESET)) == "UTF-8" ? ShowUtf8 : nullptr;
+}
+
+std::string NativeTextAsUtf8(const std::string& bytes) {
+    std::string utf8;
+    for (unsigned char byte : bytes) {
+        if (byte < 0x80) {
+            utf8 += static_cast<char>(byte);
+        } else {
+            utf8 += static_cast<char>(0xC0 | (byte >> 6));
+            utf8 += static_cast<char>(0x80 | (byte & 0x3F));
+        }
+    }
+    return utf8;
+}
+
+int WriteToConsole(const std::string&) { return -1; }

@@ -7,6 +7,7 @@
 
 #include "check_platform.h"
 #include "fixture_files.h"
+#include "named_cases.h"
 #include "x_server_posix.h"
 
 namespace {
@@ -21,8 +22,6 @@ struct DisplayCase {
     const char* Reason;           // in ExplainRefusal's text
     const char* Code;             // ReasonCode of the test's record; of the recorded one too where none was
 };
-
-void PrintTo(const DisplayCase& c, std::ostream* out) { *out << c.Name; }
 
 class CheckDisplay : public ::testing::TestWithParam<DisplayCase> {
 protected:
@@ -91,6 +90,6 @@ INSTANTIATE_TEST_SUITE_P(
                     "offers no 640x480 mode", "no-640x480-mode"},
         DisplayCase{"AcceptingDisplay", "8", nullptr, nullptr, true, "1024x768 at 85.00 Hz, 8 bits per pixel",
                     "accepts 640x480 at 8 bits per pixel now", ""}),
-    [](const auto& info) { return std::string(info.param.Name); });
+    ByCaseName());
 
 }  // namespace

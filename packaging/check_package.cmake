@@ -135,15 +135,43 @@ function(read_manifest file out)
   set(${out} "${manifest}" PARENT_SCOPE)
 endfunction()
 
-# The manifest embedded in FILE, without its comments: asInvoker; a compatibility section for
+# TEXT, the manifest of FILE, is well-formed XML, comments included: Windows refuses to start a
+# program whose manifest it cannot parse (a side-by-side error), while Wine starts it anyway.
+function(expect_well_formed file text)
+  get_filename_component(name ${file} NAME)
+  set(copy ${BUILD_DIR}/${name}.manifest.xml)
+  file(WRITE ${copy} "${text}")
+  execute_process(COMMAND xmllint --noout ${copy} RESULT_VARIABLE parsed ERROR_VARIABLE problems)
+  file(REMOVE ${copy})
+  if(NOT parsed EQUAL 0)
+    fail("the manifest of ${file} is no well-formed XML (xmllint: ${parsed}):\n${problems}")
+  endif()
+endfunction()
+
+# The manifest embedded in FILE: well-formed, the assembly with the program's identity first; then,
+# without its comments: asInvoker; a compatibility section for
 # Vista and 7 and no later Windows (one that declares 8 or later can neither list nor set a mode
 # below 32 bits per pixel there); per-monitor-v2 DPI awareness, with dpiAware true/pm for the
 # systems that do not read dpiAwareness, each element in its own namespace.
 function(expect_manifest file)
   read_manifest(${file} manifest)
+  expect_well_formed(${file} "${manifest}")
   string(REGEX REPLACE "<!--([^-]|-[^-])*-->" "" manifest "${manifest}")
   string(REGEX REPLACE "[ \t\r\n]+" " " manifest "${manifest}")
   string(REPLACE "> <" "><" manifest "${manifest}")
+  # The root Windows expects, then the program's identity as its first element, with a version
+  # of four numbers up to 65535.
+  string(REPLACE "." "\\." version "${VERSION}.0")
+  if(NOT manifest MATCHES "^<\\?xml version=\"1\\.0\" encoding=\"UTF-8\" standalone=\"yes\"\\?> ?<assembly xmlns=\"urn:schemas-microsoft-com:asm\\.v1\" manifestVersion=\"1\\.0\"><assemblyIdentity type=\"win32\" name=\"vgalaunch\\.[A-Za-z0-9-]+\" version=\"${version}\"/>")
+    fail("the manifest of ${file} does not begin with the asm.v1 assembly and its identity, version ${VERSION}.0:\n${manifest}")
+  endif()
+  string(REGEX MATCHALL "[0-9]+" parts "${VERSION}.0")
+  list(LENGTH parts count)
+  foreach(part ${parts})
+    if(NOT count EQUAL 4 OR part GREATER 65535)
+      fail("the manifest of ${file} has the version ${VERSION}.0; Windows takes four numbers up to 65535")
+    endif()
+  endforeach()
   set(vista "{e2011457-1546-43c5-a5fe-008deee3d3f0}")
   set(seven "{35138b9a-5d96-4fbd-8e2d-a2440225f93a}")
   string(REGEX MATCHALL "<supportedOS [^>]*>" declared "${manifest}")

@@ -2,9 +2,9 @@
 // primary output (or the first connected output with a CRTC when none is primary). Each
 // operation opens its own connection, bounded in time, and closes it before it returns.
 #include <stdlib.h>
-#include <time.h>
 
 #include "launch/platform.h"
+#include "monotonic_clock.h"
 #include "randr_view.h"
 
 namespace {
@@ -15,17 +15,6 @@ namespace {
 const int RestoreRetryMs = 10000;
 const int FirstRetryPauseMs = 50;
 const int LongestRetryPauseMs = 1000;
-
-long long NowMs() {
-    timespec now;
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return now.tv_sec * 1000LL + now.tv_nsec / 1000000;
-}
-
-void PauseMs(int milliseconds) {
-    timespec pause{milliseconds / 1000, (milliseconds % 1000) * 1000000L};
-    nanosleep(&pause, nullptr);
-}
 
 // Reads the display on a connection of the operation's own, keeping in `answer` how far it got
 // and what it saw on the way, and hands a ready view to `use`.
@@ -184,14 +173,15 @@ bool TestTargetMode(DisplayModeRecord& targetMode) {
     return accepted;
 }
 
-// The switch is one attempt: the task program waits for it. The restore is tried again for a
-// while, so that a server that is briefly unreachable still gets the recorded mode back.
+// The switch is one attempt; the restore (IsRestore) is tried again for a while, so that a server
+// that is briefly unreachable still gets the recorded mode back.
 void ApplyMode(const DisplayModeRecord& mode) {
     if (!mode.Valid)
         return;
-    long long giveUp = NowMs() + RestoreRetryMs;
+    long long giveUp = MonotonicNs() + RestoreRetryMs * NanosecondsPerMs;
     int pause = FirstRetryPauseMs;
-    while (SetConfiguration(mode) == Outcome::TryAgain && mode.Recorded && NowMs() + pause < giveUp) {
+    while (SetConfiguration(mode) == Outcome::TryAgain && mode.IsRestore &&
+           MonotonicNs() + pause * NanosecondsPerMs < giveUp) {
         PauseMs(pause);
         pause = pause * 2 < LongestRetryPauseMs ? pause * 2 : LongestRetryPauseMs;
     }

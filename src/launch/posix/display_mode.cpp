@@ -6,6 +6,7 @@
 
 #include "launch/platform.h"
 #include "randr_view.h"
+#include "stop_signals.h"
 
 namespace {
 
@@ -27,9 +28,16 @@ void PauseMs(int milliseconds) {
     nanosleep(&pause, nullptr);
 }
 
-// Reads the display on a connection of the operation's own and hands the view to `use`.
+// A switch that a stop signal came before is not made, and then there is nothing to put back:
+// the screen is not changed twice for a program that is never started.
+bool SwitchWithheld = false;
+
+// Reads the display on a connection of the operation's own and hands the view to `use`. After a
+// stop signal nothing will be started, so the display is not even looked at.
 template <typename Use>
 void WithView(Use use) {
+    if (StopArrived())
+        return;
     XConnection x;
     RandrView view{};
     if (OpenXConnection(x, XOperationLimitMs) == XOpenResult::Open && ReadRandrView(x, view) == ViewResult::Ready)
@@ -89,13 +97,17 @@ ChangeRequests QueueChange(const XConnection& x, const DisplayModeRecord& mode, 
     return requests;
 }
 
-enum class Outcome { Done, TryAgain };
+enum class Outcome { Done, TryAgain, Withheld };
 
 // Sends the change in one piece, with no signal able to stop or end the process between the grab
-// and its release.
+// and its release. A switch (not a restore) is withheld when a stop signal came before it.
 Outcome SendChange(XConnection& x, const DisplayModeRecord& mode, xcb_timestamp_t config) {
     sigset_t previous;
     HoldAsynchronousSignals(previous);
+    if (!mode.Recorded && StopRequested(previous)) {
+        ReleaseAsynchronousSignals(previous);
+        return Outcome::Withheld;
+    }
     ChangeRequests requests = QueueChange(x, mode, config);
     FlushX(x);
     ReleaseAsynchronousSignals(previous);
@@ -150,13 +162,18 @@ bool TestTargetMode(DisplayModeRecord& targetMode) {
 }
 
 // The switch is one attempt: the task program waits for it. The restore is tried again for a
-// while, so that a server that is briefly unreachable still gets the recorded mode back.
+// while, so that a server that is briefly unreachable still gets the recorded mode back; after a
+// withheld switch it has nothing to do.
 void ApplyMode(const DisplayModeRecord& mode) {
-    if (!mode.Valid)
+    if (!mode.Valid || (mode.Recorded && SwitchWithheld))
         return;
+    if (!mode.Recorded) {
+        SwitchWithheld = StopArrived() || SetConfiguration(mode) == Outcome::Withheld;
+        return;
+    }
     long long giveUp = NowMs() + RestoreRetryMs;
     int pause = FirstRetryPauseMs;
-    while (SetConfiguration(mode) == Outcome::TryAgain && mode.Recorded && NowMs() + pause < giveUp) {
+    while (SetConfiguration(mode) == Outcome::TryAgain && NowMs() + pause < giveUp) {
         PauseMs(pause);
         pause = pause * 2 < LongestRetryPauseMs ? pause * 2 : LongestRetryPauseMs;
     }

@@ -208,6 +208,7 @@ CheckReport MakeReport() {
     report.Review = ReviewSettings();
     const LaunchSettings& settings = report.Review.Settings;
     report.Guard = ProbeGuard(settings.ProjectName);
+    report.GuardFolder = GuardFolder(report.GuardFolderReason);
     if (report.Guard == GuardState::NotCreated && settings.ProjectName[0]) {
         report.GuardReason = GuardRefusal(settings.ProjectName);
         report.Review.Warnings.push_back(SettingsWarning{
@@ -248,6 +249,8 @@ std::string TextReport(const CheckReport& report) {
     for (const SettingsWarning& warning : report.Review.Warnings)
         AddLine(out, "  - ", warning.Message);
     AddLine(out, "Guard:         ", WordingOf(GuardWording, report.Guard).Line);
+    if (!report.GuardFolder.empty())
+        AddLine(out, "Guard folder:  ", Quoted(report.GuardFolder) + ": " + report.GuardFolderReason);
     AddLine(out, "Display:       ", report.Mode.Text);
     AddLine(out, "Target mode:   ", TargetLine(report));
     AddLine(out, "Switch:        ", WordingOf(ActionWording, report.Action).Line);
@@ -274,6 +277,8 @@ std::string JsonReport(const CheckReport& report) {
     }
     out += "],\"guard\":\"" + std::string(WordingOf(GuardWording, report.Guard).Word) + "\"";
     out += ",\"guard_reason\":" + JsonString(report.GuardReason);
+    out += ",\"guard_folder\":" + JsonString(report.GuardFolder);
+    out += ",\"guard_folder_reason\":" + JsonString(report.GuardFolderReason);
     out += ",\"display\":" + JsonDisplay(report);
     out += ",\"task\":{" + JsonLook(report.Task).substr(1) + "}";
     out += ",\"program\":{\"role\":\"" + std::string(WordingOf(RoleWording, report.Role).Word) + "\"" + JsonLook(report.Started) + "}";

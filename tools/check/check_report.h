@@ -42,6 +42,8 @@ struct CheckReport {
     SettingsReview Review;
     GuardState Guard;
     std::string GuardReason;  // why a named project has no guard; empty otherwise
+    std::string GuardFolder;  // where the guard's lock files lie (Linux); empty on Windows
+    std::string GuardFolderReason;  // why there
     ModeFacts Mode;           // the mode in force
     bool TargetAccepted;
     std::string Refusal;      // why the launcher would not switch; empty when it would

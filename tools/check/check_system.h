@@ -17,6 +17,9 @@ void EndOfRun();
 bool IsPlatformHelpWord(const char* argument);
 extern const char PlatformHelpLine[];
 
+// The folder the guard's lock files lie in, with why there in `reason`; empty where the guard is no
+// file (Windows).
+std::string GuardFolder(std::string& reason);
 // Why no guard can be made for the non-empty project name `name`, in words.
 std::string GuardRefusal(const char* name);
 

@@ -1,8 +1,9 @@
 // The instance guard: an exclusive flock on an empty file named after the project, in the user's
 // private run-time directory: "$XDG_RUNTIME_DIR/vgalaunch", or "/tmp/vgalaunch-<uid>" where
-// XDG_RUNTIME_DIR is not set. The kernel frees the lock when the process ends, however it ends.
-// The directory must be this user's own, mode 0700 and no symlink, so that no other user can
-// take, block or see a project's guard; where it is not, the launcher goes on unguarded.
+// XDG_RUNTIME_DIR is not set or names no folder of the user's own with mode 0700. The kernel frees
+// the lock when the process ends, however it ends. The directory must be this user's own, mode
+// 0700 and no symlink, so that no other user can take, block or see a project's guard; where it
+// is not, the launcher goes on unguarded.
 #include <errno.h>
 #include <fcntl.h>
 #include <stdlib.h>
@@ -13,6 +14,7 @@
 #include "launch/platform.h"
 #include "guard_folder.h"
 #include "launch/program_name.h"
+#include "stop_signals.h"
 
 namespace {
 
@@ -35,13 +37,33 @@ void SharedFolderName(char (&name)[GuardFolderNameCapacity]) {
     CopyText(digits + at, name, CopyText(SharedFolderPrefix, name, 0, GuardFolderNameCapacity), GuardFolderNameCapacity);
 }
 
-// The private folder `name` in `parent`, created if missing; its descriptor, or -1 unless it is a
-// directory (not a symlink) owned by this user with mode 0700.
+// Whether `runtime` is a run-time folder as the XDG base directory rules have it: an absolute
+// path to a folder of this user's own that no one else may enter. One that is not (gone, a file,
+// another user's, open to others) would leave the launcher unguarded, so it is passed over.
+RuntimeDirUse RuntimeDirOf(const char* runtime) {
+    if (!runtime || !runtime[0])
+        return RuntimeDirUse::Unset;
+    if (runtime[0] != '/')
+        return RuntimeDirUse::NotAbsolute;
+    struct stat status;
+    if (stat(runtime, &status) != 0)
+        return RuntimeDirUse::Missing;
+    if (!S_ISDIR(status.st_mode))
+        return RuntimeDirUse::NoFolder;
+    if (status.st_uid != geteuid())
+        return RuntimeDirUse::OtherUser;
+    return (status.st_mode & 07777) == 0700 ? RuntimeDirUse::Used : RuntimeDirUse::OpenMode;
+}
+
+// The private folder `name` in `parent`, created if missing (0700 whatever the umask); its
+// descriptor, or -1 unless it is a directory (not a symlink) owned by this user with mode 0700.
 int OpenPrivateFolder(int parent, const char* name) {
     if (parent < 0)
         return -1;
-    mkdirat(parent, name, 0700);
+    bool created = mkdirat(parent, name, 0700) == 0;
     int folder = openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (created && folder >= 0)
+        fchmod(folder, 0700);
     struct stat status;
     if (folder >= 0 && fstat(folder, &status) == 0 && S_ISDIR(status.st_mode) && status.st_uid == geteuid() &&
         (status.st_mode & 07777) == 0700)
@@ -54,7 +76,8 @@ int OpenPrivateFolder(int parent, const char* name) {
 // The user's guard folder, or -1. The parent folder is trusted as it is found.
 int OpenGuardFolder() {
     char name[GuardFolderNameCapacity];
-    int parent = open(GuardFolderParent(name), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    RuntimeDirUse why;
+    int parent = open(GuardFolderParent(name, why), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     int folder = OpenPrivateFolder(parent, name);
     if (parent >= 0)
         close(parent);
@@ -90,9 +113,10 @@ bool GuardFileName(const char* project, char (&name)[GuardFileNameCapacity]) {
 
 }  // namespace
 
-const char* GuardFolderParent(char (&name)[GuardFolderNameCapacity]) {
+const char* GuardFolderParent(char (&name)[GuardFolderNameCapacity], RuntimeDirUse& why) {
     const char* runtime = getenv("XDG_RUNTIME_DIR");
-    if (runtime && runtime[0] == '/') {
+    why = RuntimeDirOf(runtime);
+    if (why == RuntimeDirUse::Used) {
         CopyText(RuntimeFolderName, name, 0, GuardFolderNameCapacity);
         return runtime;
     }
@@ -105,13 +129,21 @@ GuardState CreateInstanceGuard(const char* name, InstanceGuard& guard) {
     char fileName[GuardFileNameCapacity];
     if (name[0] == '\0' || !GuardFileName(name, fileName))
         return GuardState::NotCreated;  // an empty name excludes nothing, like an unnamed mutex
+    // After a stop signal nothing is started, so nothing needs excluding; the name may be cut short
+    // by the stopped read, and no lock file is made for it.
+    if (StopArrived())
+        return GuardState::NotCreated;
     int folder = OpenGuardFolder();
     if (folder < 0)
         return GuardState::NotCreated;
-    int file = openat(folder, fileName, O_RDWR | O_CREAT | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0600);
+    // Read-only: flock needs no more. The file is made 0600 whatever the umask it was made under.
+    int file = openat(folder, fileName, O_RDONLY | O_CREAT | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0600);
     close(folder);
     if (file < 0)
         return GuardState::NotCreated;
+    struct stat status;
+    if (fstat(file, &status) == 0 && (status.st_mode & 07777) != 0600 && status.st_uid == geteuid())
+        fchmod(file, 0600);
     if (flock(file, LOCK_EX | LOCK_NB) == 0) {
         guard.Descriptor = file;
         return GuardState::Owned;

@@ -53,6 +53,12 @@ bool IsPlatformHelpWord(const char* argument) {
 }
 
 // The launcher's CreateMutexA, repeated for its last-error code.
+// A mutex: no folder.
+std::string GuardFolder(std::string& reason) {
+    reason.clear();
+    return "";
+}
+
 std::string GuardRefusal(const char* name) {
     HANDLE mutex = CreateMutexA(nullptr, FALSE, name);
     DWORD error = GetLastError();

@@ -1,5 +1,6 @@
-// The launcher within its limits: a Settings.ini that is no regular file, the launcher as its own
-// task or fallback program, and a stack of 64 KiB.
+// The launcher within its limits: a Settings.ini that is no regular file or very large, the
+// launcher as its own task or fallback program (with /proc and without), a stack of 64 KiB, and
+// standard descriptors closed when it starts.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -11,8 +12,10 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <algorithm>
 #include <functional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "fixture_display.h"
@@ -225,5 +228,86 @@ TEST_P(SmallStack, LauncherRunsItsProgramOnA64KiBStack) {
 
 INSTANTIATE_TEST_SUITE_P(Limits, SmallStack, ::testing::Values(true, false),
                          [](const auto& info) { return std::string(info.param ? "AcceptedPath" : "RefusedPath"); });
+
+// --- standard descriptors closed at the start -----------------------------------------------------
+
+// One X server at depth 24 for the program: a display that refuses 640x480 at 8 bits per pixel.
+XServer& Depth24Server() {
+    static XServer server = StartXServer("24");
+    return server;
+}
+
+struct ClosedAtStart {
+    const char* Name;
+    std::vector<int> Closed;  // of descriptors 0, 1 and 2
+};
+
+void PrintTo(const ClosedAtStart& c, std::ostream* out) { *out << c.Name; }
+
+const ClosedAtStart ClosedRows[] = {
+    {"NoneClosed", {}}, {"InputClosed", {0}}, {"OutputClosed", {1}}, {"ErrorClosed", {2}}, {"AllClosed", {0, 1, 2}},
+};
+
+using ClosedOnPath = std::tuple<ClosedAtStart, bool>;
+
+class StandardDescriptorsClosed : public LimitTest, public ::testing::WithParamInterface<ClosedOnPath> {};
+
+// Whatever the launcher opens (its settings, its guard's folder and lock file, X connections and
+// the pipe that quiets the X library) never takes the place of a closed standard descriptor, so
+// the program finds 0-2 as the launcher got them and nothing of the launcher's: its writes to
+// them go nowhere near the lock file, and a process it leaves behind holds no guard.
+TEST_P(StandardDescriptorsClosed, ProgramGetsThemAsTheLauncherDidAndNothingElse) {
+    const ClosedAtStart& c = std::get<0>(GetParam());
+    bool accepting = std::get<1>(GetParam());
+    XServer& server = accepting ? Depth8Server() : Depth24Server();
+    REQUIRE_X_SERVER(server);
+    if (accepting)
+        UseDisplay();
+    TestFolder runtime;
+    std::string project = "Closed " + std::to_string(getpid()) + " " + c.Name + (accepting ? " task" : " fallback");
+    Folder.Write("Settings.ini", SettingsFor(project));
+    const char* program = accepting ? TaskFile : FallbackFile;
+    Folder.AddFixture(program, "write 1 to output\nwrite 2 to error\nleave\n");
+    LaunchOptions options;
+    options.Environment = {"DISPLAY=" + server.Display, "XDG_RUNTIME_DIR=" + runtime.Path};
+    options.StandardFiles = {"/dev/null", Folder.At("out"), Folder.At("err")};
+    std::string expected;
+    for (int descriptor = 0; descriptor <= 2; ++descriptor) {
+        bool closed = std::find(c.Closed.begin(), c.Closed.end(), descriptor) != c.Closed.end();
+        if (closed)
+            options.StandardFiles[static_cast<size_t>(descriptor)].clear();
+        else
+            expected += (expected.empty() ? "" : ",") + std::to_string(descriptor) + ":" +
+                        options.StandardFiles[static_cast<size_t>(descriptor)];
+    }
+    ASSERT_TRUE(StartLauncher(Folder.Path, options, Launcher));
+    EXPECT_EQ(Finish(), 0);
+    auto runs = Folder.Runs(program);
+    ASSERT_EQ(runs.size(), 1u) << program;
+    EXPECT_EQ(runs[0].at("descriptors"), expected.empty() ? "-" : expected);
+    bool outputOpen = !options.StandardFiles[1].empty(), errorOpen = !options.StandardFiles[2].empty();
+    EXPECT_EQ(Folder.Read("out"), outputOpen ? "to output\n" : "");
+    EXPECT_EQ(Folder.Read("err"), errorOpen ? "to error\n" : "");
+    std::string lockFile = runtime.At("vgalaunch/Closed%20" + std::to_string(getpid()) + "%20" + c.Name +
+                                      (accepting ? "%20task" : "%20fallback"));
+    struct stat lock;
+    ASSERT_EQ(stat(lockFile.c_str(), &lock), 0) << lockFile;
+    EXPECT_EQ(lock.st_size, 0) << "the program wrote into the lock file";
+
+    // The process left behind still runs: the next launcher takes the guard and starts its program.
+    LauncherResult next = RunLauncherToEnd(Folder.Path, options.Environment);
+    ASSERT_TRUE(next.Ended);
+    EXPECT_EQ(Folder.Runs(program).size(), 2u) << "a process left behind blocks the next launcher";
+    if (accepting) {
+        EXPECT_EQ(CurrentDisplayMode(), ModeBefore);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Limits, StandardDescriptorsClosed,
+                         ::testing::Combine(::testing::ValuesIn(ClosedRows), ::testing::Bool()),
+                         [](const auto& info) {
+                             return std::string(std::get<0>(info.param).Name) +
+                                    (std::get<1>(info.param) ? "AcceptedPath" : "RefusedPath");
+                         });
 
 }  // namespace

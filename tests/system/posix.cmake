@@ -11,7 +11,8 @@ target_link_libraries(vgalaunch_launcher_process PUBLIC vgalaunch_test_support v
   PRIVATE vgalaunch_warnings)
 
 add_executable(signals_test system/signals_posix.cpp)
-target_link_libraries(signals_test PRIVATE vgalaunch_launcher_process vgalaunch_fixture_display GTest::gtest_main
+target_link_libraries(signals_test PRIVATE vgalaunch_launcher_process vgalaunch_fixture_display vgalaunch_display_probe
+  GTest::gtest_main
   vgalaunch_warnings)
 # Cases share the X server's display mode, so they run one after another.
 vgalaunch_add_gtest(signals_test PROPERTIES RUN_SERIAL TRUE TIMEOUT 300)

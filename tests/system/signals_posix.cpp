@@ -1,16 +1,21 @@
 // Signals to a launcher whose display is switched, on a real X server at depth 8: Ctrl-C and quit
-// from the terminal, hang-up and termination to the launcher alone or to its process group, and a
-// signal between the switch and the start. The mode always comes back once the task has ended,
-// the launcher ends with 0, and a second launcher started meanwhile starts nothing.
+// from the terminal, hang-up, termination and every other signal that ends a process by default
+// to the launcher alone or to its process group, and a signal before the switch, between the
+// switch and the start, or amid the settings read. The mode always comes back once the task has
+// ended, the launcher ends with 0, and a second launcher started meanwhile starts nothing. Faults
+// stay fatal.
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <string.h>
+#include <cstdio>
 #include <unistd.h>
 
 #include <string>
 #include <tuple>
 #include <vector>
 
+#include "display_probe_posix.h"
 #include "fixture_display.h"
 #include "fixture_files.h"
 #include "launcher_process_posix.h"
@@ -53,6 +58,23 @@ const Delivery Deliveries[] = {
     {"TerminateToTheLauncher", SIGTERM, false, "TERM\n"},
     {"HangUpToTheLauncher", SIGHUP, false, "HUP\n"},
     {"CtrlCToTheLauncher", SIGINT, false, ""},
+};
+
+// Every other signal that ends a process by default and can be caught (but for the faults), to the
+// launcher alone: each is passed on to the task, as a termination is.
+const Delivery PassedOn[] = {
+    {"User1", SIGUSR1, false, "USR1\n"},
+    {"User2", SIGUSR2, false, "USR2\n"},
+    {"BrokenPipe", SIGPIPE, false, "PIPE\n"},
+    {"VirtualTimer", SIGVTALRM, false, "VTALRM\n"},
+    {"ProfilingTimer", SIGPROF, false, "PROF\n"},
+    {"CpuLimit", SIGXCPU, false, "XCPU\n"},
+    {"FileSizeLimit", SIGXFSZ, false, "XFSZ\n"},
+    {"Poll", SIGPOLL, false, "POLL\n"},
+    {"PowerFailure", SIGPWR, false, "PWR\n"},
+    {"StackFault", SIGSTKFLT, false, "STKFLT\n"},
+    {"FirstRealTime", SIGRTMIN, false, "RTMIN\n"},
+    {"LastRealTime", SIGRTMAX, false, "RTMAX\n"},
 };
 
 class SignalTest : public ::testing::Test {
@@ -159,6 +181,8 @@ TEST_P(SignalToACatchingTask, LauncherWaitsForTheProgramThenRestoresAndEndsWithZ
 
 INSTANTIATE_TEST_SUITE_P(Signals, SignalToACatchingTask,
                          ::testing::Combine(::testing::ValuesIn(Deliveries), ::testing::Bool()), CaseName);
+INSTANTIATE_TEST_SUITE_P(EverySignal, SignalToACatchingTask,
+                         ::testing::Combine(::testing::ValuesIn(PassedOn), ::testing::Bool()), CaseName);
 
 class SignalThatEndsTheTask : public SignalOnAPath {};
 
@@ -181,6 +205,8 @@ TEST_P(SignalThatEndsTheTask, LauncherRestoresTheModeAndEndsWithZero) {
 INSTANTIATE_TEST_SUITE_P(Signals, SignalThatEndsTheTask,
                          ::testing::Combine(::testing::ValuesIn(Deliveries, Deliveries + 5), ::testing::Bool()),
                          CaseName);
+INSTANTIATE_TEST_SUITE_P(EverySignal, SignalThatEndsTheTask,
+                         ::testing::Combine(::testing::ValuesIn(PassedOn), ::testing::Bool()), CaseName);
 
 struct EarlySignal {
     const char* Name;
@@ -214,8 +240,13 @@ INSTANTIATE_TEST_SUITE_P(Signals, SignalBeforeTheStart,
                                            EarlySignal{"HangUpAfterTheSwitch", SIGHUP, true},
                                            EarlySignal{"CtrlCAfterTheSwitch", SIGINT, true},
                                            EarlySignal{"QuitAfterTheSwitch", SIGQUIT, true},
+                                           EarlySignal{"User1AfterTheSwitch", SIGUSR1, true},
+                                           EarlySignal{"RealTimeAfterTheSwitch", SIGRTMIN + 1, true},
+                                           EarlySignal{"PowerFailureAfterTheSwitch", SIGPWR, true},
                                            EarlySignal{"TerminateBeforeTheFallback", SIGTERM, false},
-                                           EarlySignal{"CtrlCBeforeTheFallback", SIGINT, false}),
+                                           EarlySignal{"CtrlCBeforeTheFallback", SIGINT, false},
+                                           EarlySignal{"User2BeforeTheFallback", SIGUSR2, false},
+                                           EarlySignal{"LastRealTimeBeforeTheFallback", SIGRTMAX, false}),
                          [](const auto& info) { return std::string(info.param.Name); });
 
 struct Inheritance {
@@ -223,15 +254,17 @@ struct Inheritance {
     std::vector<int> Ignored;
     std::vector<int> Blocked;
     const char* TaskIgnores;
+    const char* TaskBlocks = "-";
 };
 
 void PrintTo(const Inheritance& i, std::ostream* out) { *out << i.Name; }
 
 class SignalsTheTaskStartsWith : public SignalTest, public ::testing::WithParamInterface<Inheritance> {};
 
-// The task starts with nothing blocked, and with the stop signals at their defaults unless the
-// launcher itself was started with them ignored (nohup, a background job).
-TEST_P(SignalsTheTaskStartsWith, NothingBlockedAndOnlyInheritedIgnoresKept) {
+// The task starts with the signal mask the launcher was started with, as from system(), and with
+// the stop signals at their defaults unless the launcher itself was started with them ignored
+// (nohup, a background job).
+TEST_P(SignalsTheTaskStartsWith, TheLaunchersMaskAndOnlyInheritedIgnoresKept) {
     Folder.AddFixture(TaskFile);
     LaunchOptions options;
     options.Environment = Display;
@@ -241,7 +274,7 @@ TEST_P(SignalsTheTaskStartsWith, NothingBlockedAndOnlyInheritedIgnoresKept) {
     ExpectEndsWithZeroAndTheModeBack();
     auto runs = Folder.Runs(TaskFile);
     ASSERT_EQ(runs.size(), 1u);
-    EXPECT_EQ(runs[0].at("blocked"), "-");
+    EXPECT_EQ(runs[0].at("blocked"), GetParam().TaskBlocks);
     EXPECT_EQ(runs[0].at("ignored"), GetParam().TaskIgnores);
 }
 
@@ -252,7 +285,129 @@ INSTANTIATE_TEST_SUITE_P(Signals, SignalsTheTaskStartsWith,
                                            Inheritance{"LauncherWithStopSignalsBlocked",
                                                        {},
                                                        {SIGINT, SIGQUIT, SIGTERM, SIGHUP},
-                                                       "-"}),
+                                                       "-",
+                                                       "HUP,INT,QUIT,TERM"},
+                                           Inheritance{"LauncherWithOtherSignalsBlocked",
+                                                       {},
+                                                       {SIGUSR2, SIGCHLD, SIGWINCH, SIGRTMAX},
+                                                       "-",
+                                                       "USR2,CHLD,WINCH,RTMAX"},
+                                           Inheritance{"LauncherWithOtherSignalsIgnored",
+                                                       {SIGUSR1, SIGPIPE, SIGRTMIN},
+                                                       {},
+                                                       "USR1,PIPE,RTMIN"}),
                          [](const auto& info) { return std::string(info.param.Name); });
+
+// --- a signal before the switch ----------------------------------------------------------------
+
+struct SignalBeforeSwitch {
+    const char* Name;
+    int Signal;
+    LauncherMoment Moment;
+};
+
+void PrintTo(const SignalBeforeSwitch& b, std::ostream* out) { *out << b.Name; }
+
+class SignalBeforeTheSwitch : public SignalTest, public ::testing::WithParamInterface<SignalBeforeSwitch> {};
+
+// A stop that comes before the switch means no switch at all: the screen is not switched and
+// switched back for a program that is never started.
+TEST_P(SignalBeforeTheSwitch, NothingStartsAndTheDisplayIsNeverSet) {
+    Folder.AddFixture(TaskFile);
+    Folder.AddFixture(FallbackFile);
+    unsigned long setBefore = LastConfigurationSet();
+    LaunchOptions options;
+    options.Environment = Display;
+    options.Traced = true;
+    ASSERT_TRUE(StartLauncher(Folder.Path, options, Launcher));
+    ASSERT_TRUE(SignalAt(Launcher, GetParam().Moment, GetParam().Signal)) << "the launcher never got there";
+    ExpectEndsWithZeroAndTheModeBack();
+    EXPECT_TRUE(Folder.Runs(TaskFile).empty());
+    EXPECT_TRUE(Folder.Runs(FallbackFile).empty());
+    EXPECT_EQ(LastConfigurationSet(), setBefore) << "the display was set";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Signals, SignalBeforeTheSwitch,
+    ::testing::Values(SignalBeforeSwitch{"TerminateAtTheGuard", SIGTERM, LauncherMoment::GuardLock},
+                      SignalBeforeSwitch{"HangUpAtTheGuard", SIGHUP, LauncherMoment::GuardLock},
+                      SignalBeforeSwitch{"CtrlCAtTheGuard", SIGINT, LauncherMoment::GuardLock},
+                      SignalBeforeSwitch{"RealTimeAtTheGuard", SIGRTMIN, LauncherMoment::GuardLock},
+                      SignalBeforeSwitch{"TerminateAtTheRecord", SIGTERM, LauncherMoment::RecordConnect},
+                      SignalBeforeSwitch{"User1AtTheRecord", SIGUSR1, LauncherMoment::RecordConnect},
+                      SignalBeforeSwitch{"TerminateAtTheTest", SIGTERM, LauncherMoment::TestConnect},
+                      SignalBeforeSwitch{"QuitAtTheTest", SIGQUIT, LauncherMoment::TestConnect}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
+// --- a signal amid a long settings read -----------------------------------------------------------
+
+struct LongRead {
+    const char* Name;
+    int Signal;
+    bool Pagemap;  // Settings.ini is a link to /proc/self/pagemap, else a sparse file of 64 GiB
+};
+
+void PrintTo(const LongRead& r, std::ostream* out) { *out << r.Name; }
+
+class SignalDuringTheSettingsRead : public SignalTest, public ::testing::WithParamInterface<LongRead> {};
+
+// Either file takes minutes to read through; a stop ends the read at once, and then nothing is
+// started and the display is never set.
+TEST_P(SignalDuringTheSettingsRead, EndsTheReadAndNothingStarts) {
+    const LongRead& r = GetParam();
+    Folder.AddFixture(TaskFile);
+    Folder.AddFixture(FallbackFile);
+    std::string settings = Folder.At("Settings.ini");
+    if (r.Pagemap) {
+        std::remove(settings.c_str());
+        ASSERT_EQ(symlink("/proc/self/pagemap", settings.c_str()), 0);
+    } else {
+        ASSERT_EQ(truncate(settings.c_str(), 64LL << 30), 0);
+    }
+    unsigned long setBefore = LastConfigurationSet();
+    LaunchOptions options;
+    options.Environment = Display;
+    options.Traced = true;
+    ASSERT_TRUE(StartLauncher(Folder.Path, options, Launcher));
+    ASSERT_TRUE(SignalAt(Launcher, LauncherMoment::SettingsRead, r.Signal)) << "the launcher never read its settings";
+    ExpectEndsWithZeroAndTheModeBack();
+    EXPECT_TRUE(Folder.Runs(TaskFile).empty());
+    EXPECT_TRUE(Folder.Runs(FallbackFile).empty());
+    EXPECT_EQ(LastConfigurationSet(), setBefore) << "the display was set";
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, SignalDuringTheSettingsRead,
+                         ::testing::Values(LongRead{"TerminateInASparseFile", SIGTERM, false},
+                                           LongRead{"CtrlCInASparseFile", SIGINT, false},
+                                           LongRead{"User1InASparseFile", SIGUSR1, false},
+                                           LongRead{"TerminateInPagemap", SIGTERM, true},
+                                           LongRead{"CtrlCInPagemap", SIGINT, true}),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+// --- faults stay fatal ----------------------------------------------------------------------------
+
+class FaultSignal : public SignalTest, public ::testing::WithParamInterface<int> {};
+
+// A fault is the launcher's own, raised by its code: it ends the launcher as it would any program,
+// and is not passed on. The fallback path, so that no switched display is left behind.
+TEST_P(FaultSignal, EndsTheLauncherByThatSignal) {
+    Folder.AddFixture(FallbackFile, "catch\nblock\n");
+    LaunchOptions options;
+    // The sanitizer's own handlers would turn some faults into its report and exit status.
+    options.Environment = {"DISPLAY",
+                           "ASAN_OPTIONS=detect_leaks=0:handle_segv=0:handle_sigbus=0:handle_sigfpe=0:handle_sigill=0:"
+                           "handle_abort=0:handle_sigtrap=0"};
+    ASSERT_TRUE(StartLauncher(Folder.Path, options, Launcher));
+    ASSERT_TRUE(Folder.WaitForRuns(FallbackFile, 1, LauncherEndLimitMs));
+    ASSERT_EQ(kill(static_cast<pid_t>(Launcher.Handle), GetParam()), 0);
+    LauncherResult result = FinishLauncher(Launcher);
+    ASSERT_TRUE(result.Ended) << "the launcher went on";
+    EXPECT_EQ(result.ExitStatus, 128 + GetParam());
+    EXPECT_EQ(Folder.Read(std::string(FallbackFile) + ".signals"), "") << "a fault was passed on";
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, FaultSignal,
+                         ::testing::Values(SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGABRT, SIGSYS),
+                         [](const auto& info) { return std::string(sigabbrev_np(info.param)); });
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <signal.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/mount.h>
 #include <sys/ptrace.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
@@ -69,6 +70,9 @@ bool UseStandardFiles(const std::vector<std::string>& files) {
     for (int signal : options.BlockedSignals)
         sigaddset(&mask, signal);
     sigprocmask(SIG_SETMASK, &mask, nullptr);
+    if (options.WithoutProc && (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+                                mount("none", "/proc", "tmpfs", 0, nullptr) != 0))
+        _exit(123);
     if (chdir(folder.c_str()) != 0)
         _exit(126);
     if (options.Traced && ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0)

@@ -24,6 +24,7 @@ struct LaunchOptions {
     // (0 for reading, 1 and 2 for appending; "" leaves one closed) and no descriptor above them.
     std::vector<std::string> StandardFiles;
     std::string Program;                   // empty: the launcher as built
+    bool WithoutProc = false;              // /proc hidden from it (an empty file system in its place)
 };
 
 // Starts the launcher in `folder`. Core dumps are off for it and what it starts.

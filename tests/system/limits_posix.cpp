@@ -13,6 +13,7 @@
 
 #include <filesystem>
 #include <algorithm>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <tuple>
@@ -146,15 +147,30 @@ INSTANTIATE_TEST_SUITE_P(
                                       }}),
     [](const auto& info) { return std::string(info.param.Name); });
 
+enum class Kind { Symlink, HardLink, Copy };
+
 struct OwnProgram {
     const char* Name;
     bool Accepting;    // the launcher meets itself as the task program, else as the fallback
-    bool Copy;         // a copy of the launcher (a program of its own), else a link to it
+    Kind Program;      // a link to the launcher, or a copy (a program of its own)
     bool RunTheCopy;   // the launcher run is the copy itself, under the program's name
     int Processes;     // launchers that run: the first, and a copy once at most
+    bool WithoutProc;  // /proc not mounted for the launchers
 };
 
 void PrintTo(const OwnProgram& o, std::ostream* out) { *out << o.Name; }
+
+// The processes each launcher of a run counts for. Under the sanitizer without /proc, its leak
+// check cannot be turned off (it reads its options from /proc) and starts one task of its own
+// at the launcher's end.
+int ProcessesPerLauncher(bool withoutProc) {
+#if defined(__SANITIZE_ADDRESS__)
+    return withoutProc ? 2 : 1;
+#else
+    (void)withoutProc;
+    return 1;
+#endif
+}
 
 class LauncherAsItsOwnProgram : public LimitTest, public ::testing::WithParamInterface<OwnProgram> {};
 
@@ -166,8 +182,10 @@ TEST_P(LauncherAsItsOwnProgram, RunsAtMostOneLevelDeep) {
         return;
     Folder.Write("Settings.ini", UnguardedSettings);
     std::string program = Folder.At(c.Accepting ? TaskFile : FallbackFile);
-    if (c.Copy)
+    if (c.Program == Kind::Copy)
         fs::copy_file(LauncherPath(), program);
+    else if (c.Program == Kind::HardLink)
+        fs::create_hard_link(LauncherPath(), program);
     else
         fs::create_symlink(LauncherPath(), program);
     LaunchOptions options;
@@ -176,6 +194,7 @@ TEST_P(LauncherAsItsOwnProgram, RunsAtMostOneLevelDeep) {
     options.Environment.push_back("ASAN_OPTIONS=detect_leaks=0:abort_on_error=1");
     if (c.RunTheCopy)
         options.Program = program;
+    options.WithoutProc = c.WithoutProc;
     int processes = -1;
     std::string problem;
     if (!CountProcessesOfRun(Folder.Path, options, 16, processes, problem)) {
@@ -183,18 +202,25 @@ TEST_P(LauncherAsItsOwnProgram, RunsAtMostOneLevelDeep) {
             FAIL() << problem;
         GTEST_SKIP() << problem;
     }
-    EXPECT_EQ(processes, c.Processes);
+    EXPECT_EQ(processes, c.Processes * ProcessesPerLauncher(c.WithoutProc));
     if (c.Accepting) {
         EXPECT_EQ(CurrentDisplayMode(), ModeBefore);
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(Limits, LauncherAsItsOwnProgram,
-                         ::testing::Values(OwnProgram{"FallbackIsALinkToTheLauncher", false, false, false, 1},
-                                           OwnProgram{"FallbackIsACopyOfTheLauncher", false, true, false, 2},
-                                           OwnProgram{"CopyRunAsItsOwnFallback", false, true, true, 1},
-                                           OwnProgram{"TaskIsALinkToTheLauncher", true, false, false, 1},
-                                           OwnProgram{"TaskIsACopyOfTheLauncher", true, true, false, 2}),
+                         ::testing::Values(
+                             OwnProgram{"FallbackIsALinkToTheLauncher", false, Kind::Symlink, false, 1, false},
+                             OwnProgram{"FallbackIsAHardLinkToTheLauncher", false, Kind::HardLink, false, 1, false},
+                             OwnProgram{"FallbackIsACopyOfTheLauncher", false, Kind::Copy, false, 2, false},
+                             OwnProgram{"CopyRunAsItsOwnFallback", false, Kind::Copy, true, 1, false},
+                             OwnProgram{"TaskIsALinkToTheLauncher", true, Kind::Symlink, false, 1, false},
+                             OwnProgram{"TaskIsACopyOfTheLauncher", true, Kind::Copy, false, 2, false},
+                             OwnProgram{"FallbackIsAHardLinkWithoutProc", false, Kind::HardLink, false, 1, true},
+                             OwnProgram{"FallbackIsALinkWithoutProc", false, Kind::Symlink, false, 1, true},
+                             OwnProgram{"FallbackIsACopyWithoutProc", false, Kind::Copy, false, 2, true},
+                             OwnProgram{"CopyRunAsItsOwnFallbackWithoutProc", false, Kind::Copy, true, 1, true},
+                             OwnProgram{"TaskIsAHardLinkWithoutProc", true, Kind::HardLink, false, 1, true}),
                          [](const auto& info) { return std::string(info.param.Name); });
 
 class SmallStack : public LimitTest, public ::testing::WithParamInterface<bool> {};
@@ -228,6 +254,29 @@ TEST_P(SmallStack, LauncherRunsItsProgramOnA64KiBStack) {
 
 INSTANTIATE_TEST_SUITE_P(Limits, SmallStack, ::testing::Values(true, false),
                          [](const auto& info) { return std::string(info.param ? "AcceptedPath" : "RefusedPath"); });
+
+// A settings file of 128 MiB, a hole of zero bytes with the settings behind it, is read to its end
+// as any other: the task program it names runs.
+TEST_F(LimitTest, LargeSettingsFileIsReadToItsEnd) {
+    UseDisplay();
+    if (HasFatalFailure() || IsSkipped())
+        return;
+    std::string settings = Folder.At("Settings.ini");
+    Folder.Write("Settings.ini", "");
+    ASSERT_EQ(truncate(settings.c_str(), 128LL << 20), 0);
+    {
+        std::ofstream tail(settings, std::ios::binary | std::ios::app);
+        tail << "\n" << SettingsText;
+    }
+    Folder.AddFixture(TaskFile);
+    Folder.AddFixture(FallbackFile);
+    LaunchOptions options;
+    options.Environment = Display;
+    ASSERT_TRUE(StartLauncher(Folder.Path, options, Launcher));
+    EXPECT_EQ(Finish(), 0);
+    EXPECT_EQ(Folder.Runs(TaskFile).size(), 1u);
+    EXPECT_EQ(CurrentDisplayMode(), ModeBefore);
+}
 
 // --- standard descriptors closed at the start -----------------------------------------------------
 

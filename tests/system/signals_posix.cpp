@@ -66,6 +66,7 @@ const Delivery PassedOn[] = {
     {"User1", SIGUSR1, false, "USR1\n"},
     {"User2", SIGUSR2, false, "USR2\n"},
     {"BrokenPipe", SIGPIPE, false, "PIPE\n"},
+    {"Alarm", SIGALRM, false, "ALRM\n"},
     {"VirtualTimer", SIGVTALRM, false, "VTALRM\n"},
     {"ProfilingTimer", SIGPROF, false, "PROF\n"},
     {"CpuLimit", SIGXCPU, false, "XCPU\n"},
@@ -335,6 +336,8 @@ INSTANTIATE_TEST_SUITE_P(
                       SignalBeforeSwitch{"RealTimeAtTheGuard", SIGRTMIN, LauncherMoment::GuardLock},
                       SignalBeforeSwitch{"TerminateAtTheRecord", SIGTERM, LauncherMoment::RecordConnect},
                       SignalBeforeSwitch{"User1AtTheRecord", SIGUSR1, LauncherMoment::RecordConnect},
+                      SignalBeforeSwitch{"AlarmAtTheRecord", SIGALRM, LauncherMoment::RecordConnect},
+                      SignalBeforeSwitch{"LastRealTimeAtTheTest", SIGRTMAX, LauncherMoment::TestConnect},
                       SignalBeforeSwitch{"TerminateAtTheTest", SIGTERM, LauncherMoment::TestConnect},
                       SignalBeforeSwitch{"QuitAtTheTest", SIGQUIT, LauncherMoment::TestConnect}),
     [](const auto& info) { return std::string(info.param.Name); });

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "launch/launch_decision.h"
 #include "launch/launch_sequence.h"
 #include "launch/program_name.h"
 #include "check_system.h"
@@ -10,14 +11,6 @@
 namespace {
 
 const char TargetModeText[] = "640 x 480 at 8 bits per pixel";
-
-// The guard as the launcher would find it: taken here and given back at once.
-GuardState ProbeGuard(const char* projectName) {
-    InstanceGuard guard;
-    GuardState state = CreateInstanceGuard(projectName, guard);
-    CloseInstanceGuard(guard);
-    return state;
-}
 
 ProgramLook LookAt(const std::string& name) {
     ProgramLook look;
@@ -37,31 +30,29 @@ bool Startable(const ProgramLook& look) {
     return !look.Name.empty() && look.NameResolved && look.Probe.State == ProgramState::Startable;
 }
 
-// The launcher's choice once it holds the guard: the task program on an accepted display (none
-// when no task program is named), the fallback program on a refused one.
+// The program the launcher's decision starts: the task program (looked at already), the fallback
+// program, or none.
 void ChooseProgram(CheckReport& report) {
-    const char* task = report.Review.Settings.TaskProgram;
-    report.Role = !report.TargetAccepted ? ProgramRole::Fallback : task[0] ? ProgramRole::Task : ProgramRole::None;
-    if (report.Role == ProgramRole::Fallback)
+    if (report.Role == StartedProgram::Fallback)
         report.Started = LookAt(FallbackProgram);
-    else if (report.Role == ProgramRole::Task)
+    else if (report.Role == StartedProgram::Task)
         report.Started = report.Task;
 }
 
-DisplayAction ActionOf(const CheckReport& report) {
-    if (report.Guard == GuardState::Taken || !report.TargetAccepted)
+DisplayAction ActionOf(const CheckReport& report, const LaunchDecision& decision) {
+    if (EndsAtOnce(report.Guard) || !decision.TargetAccepted)
         return DisplayAction::Untouched;
-    if (report.Role == ProgramRole::None)
+    if (!decision.SwitchDisplay)
         return DisplayAction::NoSwitch;
     return Startable(report.Started) ? DisplayAction::SwitchForRun : DisplayAction::SwitchAndBack;
 }
 
 Outcome OutcomeOf(const CheckReport& report) {
-    if (report.Guard == GuardState::Taken)
+    if (EndsAtOnce(report.Guard))
         return Outcome::EndsAtOnce;
     if (!Startable(report.Started))
         return Outcome::Nothing;
-    return report.Role == ProgramRole::Task ? Outcome::Task : Outcome::Fallback;
+    return report.Role == StartedProgram::Task ? Outcome::Task : Outcome::Fallback;
 }
 
 // Each enum's words in one table: the word that scripts read in the JSON, and the line or phrase
@@ -96,10 +87,10 @@ const Wording<GuardState> GuardWording[] = {
      "none for this name: the launcher runs without one and excludes no other launcher"},
 };
 
-const Wording<ProgramRole> RoleWording[] = {
-    {ProgramRole::Task, "task", "the task program "},
-    {ProgramRole::Fallback, "fallback", "the fallback program "},
-    {ProgramRole::None, "none", "none: the settings name no task program"},
+const Wording<StartedProgram> RoleWording[] = {
+    {StartedProgram::Task, "task", "the task program "},
+    {StartedProgram::Fallback, "fallback", "the fallback program "},
+    {StartedProgram::None, "none", "none: the settings name no task program"},
 };
 
 const Wording<ProgramState> ProgramStateWording[] = {
@@ -149,7 +140,7 @@ std::string TaskLine(const CheckReport& report) {
 
 std::string ProgramLine(const CheckReport& report) {
     const char* role = WordingOf(RoleWording, report.Role).Line;
-    return report.Role == ProgramRole::None ? role : role + LookLine(report.Started);
+    return report.Role == StartedProgram::None ? role : role + LookLine(report.Started);
 }
 
 std::string TargetLine(const CheckReport& report) {
@@ -207,30 +198,38 @@ CheckReport MakeReport() {
     report.Folder = CurrentFolder();
     report.Review = ReviewSettings();
     const LaunchSettings& settings = report.Review.Settings;
-    report.Guard = ProbeGuard(settings.ProjectName);
-    report.GuardFolder = GuardFolder(report.GuardFolderReason);
+    GuardAnswer guard;
+    report.Guard = ProbeGuard(settings.ProjectName, &guard);
+    report.GuardFolder = GuardFolder(guard, report.GuardFolderReason);
     if (report.Guard == GuardState::NotCreated && settings.ProjectName[0]) {
-        report.GuardReason = GuardRefusal(settings.ProjectName);
+        report.GuardReason = GuardRefusal(settings.ProjectName, guard);
         report.Review.Warnings.push_back(SettingsWarning{
             "guard-not-taken", settings.ProjectName,
             "No guard is taken for the project name " + Quoted(settings.ProjectName) + ": " + report.GuardReason +
                 ". The launcher runs all the same, and launchers for this project do not exclude one another."});
     }
+    // The launcher's own questions and its own decision on them. The display is looked at even
+    // where the guard is held elsewhere, and reported as the launcher would find it once free.
+    LaunchAnswers answers = {};
+    answers.TaskNamed = settings.TaskProgram[0] != '\0';
     DisplayModeRecord savedMode;
     DisplayModeRecord targetMode;
     SaveCurrentMode(savedMode);
     report.Mode = DescribeMode(savedMode);
-    bool tested = TestTargetMode(targetMode);
-    // As the launcher decides: a mode that was not recorded is never switched away from.
-    report.TargetAccepted = tested && NamesMode(savedMode);
-    if (!tested)
-        report.Refusal = ExplainRefusal();
-    else if (!report.TargetAccepted)
+    answers.TargetAccepted = TestTargetMode(targetMode);
+    answers.ModeRecorded = answers.TargetAccepted && NamesMode(savedMode);
+    answers.Guard = GuardState::Owned;
+    LaunchDecision decision = DecideLaunch(answers);
+    report.TargetAccepted = decision.TargetAccepted;
+    if (!answers.TargetAccepted)
+        report.Refusal = ExplainRefusal(targetMode);
+    else if (!decision.TargetAccepted)
         report.Refusal = "the mode in force could not be recorded, so the launcher could not put it back and "
                          "leaves the display alone";
     report.Task = LookAt(settings.TaskProgram);
+    report.Role = decision.Program;
     ChooseProgram(report);
-    report.Action = ActionOf(report);
+    report.Action = ActionOf(report, decision);
     report.Result = OutcomeOf(report);
     return report;
 }

@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include "launch/platform_inspect.h"
+
 // Called first thing: notes whether the tool has a console of its own that a person reads and
 // answers (as when Explorer starts it), so that EndOfRun can keep that console open.
 void NoteConsole();
@@ -17,11 +19,12 @@ void EndOfRun();
 bool IsPlatformHelpWord(const char* argument);
 extern const char PlatformHelpLine[];
 
-// The folder the guard's lock files lie in, with why there in `reason`; empty where the guard is no
-// file (Windows).
-std::string GuardFolder(std::string& reason);
-// Why no guard can be made for the non-empty project name `name`, in words.
-std::string GuardRefusal(const char* name);
+// The folder the guard's lock files lie in, from the answer that CreateInstanceGuard kept, with why
+// there in `reason`; empty where the guard is no file (Windows) or no folder was looked for.
+std::string GuardFolder(const GuardAnswer& answer, std::string& reason);
+// Why no guard was made for the non-empty project name `name`, in words, from the answer that
+// CreateInstanceGuard kept.
+std::string GuardRefusal(const char* name, const GuardAnswer& answer);
 
 // Empty where the platform finds a program by the bytes of its name; otherwise the reason why a
 // name in UTF-8 is not found under that name (the ANSI code page in use on Windows).

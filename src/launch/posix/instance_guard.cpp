@@ -55,18 +55,36 @@ RuntimeDirUse RuntimeDirOf(const char* runtime) {
     return (status.st_mode & 07777) == 0700 ? RuntimeDirUse::Used : RuntimeDirUse::OpenMode;
 }
 
+GuardFolderVerdict VerdictOn(const struct stat& status) {
+    if (S_ISLNK(status.st_mode))
+        return GuardFolderVerdict::SymbolicLink;
+    if (!S_ISDIR(status.st_mode))
+        return GuardFolderVerdict::NotAFolder;
+    if (status.st_uid != geteuid())
+        return GuardFolderVerdict::OtherOwner;
+    return (status.st_mode & 07777) == 0700 ? GuardFolderVerdict::Usable : GuardFolderVerdict::WrongMode;
+}
+
 // The private folder `name` in `parent`, created if missing (0700 whatever the umask); its
-// descriptor, or -1 unless it is a directory (not a symlink) owned by this user with mode 0700.
-int OpenPrivateFolder(int parent, const char* name) {
+// descriptor, or -1 unless it is a directory (not a symlink: O_PATH with O_NOFOLLOW opens the link
+// itself) owned by this user with mode 0700. `answer` keeps the verdict.
+int OpenPrivateFolder(int parent, const char* name, GuardAnswer& answer) {
+    answer.Folder = GuardFolderVerdict::CannotOpen;
     if (parent < 0)
         return -1;
-    bool created = mkdirat(parent, name, 0700) == 0;
-    int folder = openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (created && folder >= 0)
-        fchmod(folder, 0700);
+    // The folder just made is this user's, in a parent where no other user can replace it.
+    if (mkdirat(parent, name, 0700) == 0)
+        fchmodat(parent, name, 0700, 0);
+    int folder = openat(parent, name, O_PATH | O_NOFOLLOW | O_CLOEXEC);
     struct stat status;
-    if (folder >= 0 && fstat(folder, &status) == 0 && S_ISDIR(status.st_mode) && status.st_uid == geteuid() &&
-        (status.st_mode & 07777) == 0700)
+    if (folder < 0 || fstat(folder, &status) != 0) {
+        answer.Error = errno;
+    } else {
+        answer.Owner = status.st_uid;
+        answer.Mode = status.st_mode & 07777;
+        answer.Folder = VerdictOn(status);
+    }
+    if (answer.Folder == GuardFolderVerdict::Usable)
         return folder;
     if (folder >= 0)
         close(folder);
@@ -74,11 +92,12 @@ int OpenPrivateFolder(int parent, const char* name) {
 }
 
 // The user's guard folder, or -1. The parent folder is trusted as it is found.
-int OpenGuardFolder() {
-    char name[GuardFolderNameCapacity];
-    RuntimeDirUse why;
-    int parent = open(GuardFolderParent(name, why), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    int folder = OpenPrivateFolder(parent, name);
+int OpenGuardFolder(GuardAnswer& answer) {
+    answer.FolderParent = GuardFolderParent(answer.FolderName, answer.Runtime);
+    int parent = open(answer.FolderParent, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (parent < 0)
+        answer.Error = errno;
+    int folder = OpenPrivateFolder(parent, answer.FolderName, answer);
     if (parent >= 0)
         close(parent);
     return folder;
@@ -126,6 +145,7 @@ const char* GuardFolderParent(char (&name)[GuardFolderNameCapacity], RuntimeDirU
 
 GuardState CreateInstanceGuard(const char* name, InstanceGuard& guard) {
     guard.Descriptor = -1;
+    guard.Answer = GuardAnswer{};
     char fileName[GuardFileNameCapacity];
     if (name[0] == '\0' || !GuardFileName(name, fileName))
         return GuardState::NotCreated;  // an empty name excludes nothing, like an unnamed mutex
@@ -133,11 +153,12 @@ GuardState CreateInstanceGuard(const char* name, InstanceGuard& guard) {
     // by the stopped read, and no lock file is made for it.
     if (StopArrived())
         return GuardState::NotCreated;
-    int folder = OpenGuardFolder();
+    int folder = OpenGuardFolder(guard.Answer);
     if (folder < 0)
         return GuardState::NotCreated;
     // Read-only: flock needs no more. The file is made 0600 whatever the umask it was made under.
     int file = openat(folder, fileName, O_RDONLY | O_CREAT | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0600);
+    guard.Answer.Error = file < 0 ? errno : 0;
     close(folder);
     if (file < 0)
         return GuardState::NotCreated;
@@ -149,6 +170,7 @@ GuardState CreateInstanceGuard(const char* name, InstanceGuard& guard) {
         return GuardState::Owned;
     }
     int error = errno;
+    guard.Answer.Error = error;
     close(file);
     return error == EWOULDBLOCK ? GuardState::Taken : GuardState::NotCreated;
 }

@@ -8,10 +8,10 @@
 namespace {
 
 // Every catchable signal whose default action ends the process, the real-time ones added below;
-// the faults are left out, as are SIGKILL and SIGSTOP, which cannot be caught. SIGALRM is left to
-// its default while the display set-up's timer runs on it.
-const int StopSignals[] = {SIGINT,    SIGQUIT, SIGTERM, SIGHUP,  SIGUSR1, SIGUSR2, SIGPIPE,   SIGVTALRM,
-                           SIGPROF,   SIGXCPU, SIGXFSZ, SIGPOLL, SIGPWR,  SIGSTKFLT};
+// the faults are left out, as are SIGKILL and SIGSTOP, which cannot be caught. The display
+// set-up's timer raises again any of its signal that comes from outside, so that one is noted too.
+const int StopSignals[] = {SIGINT,  SIGQUIT,   SIGTERM, SIGHUP,  SIGUSR1, SIGUSR2, SIGPIPE, SIGALRM,
+                           SIGVTALRM, SIGPROF, SIGXCPU, SIGXFSZ, SIGPOLL, SIGPWR,  SIGSTKFLT};
 
 volatile sig_atomic_t Noted = 0;
 volatile sig_atomic_t RunningProgram = 0;  // a pid_t; 0 while no program runs

@@ -6,6 +6,7 @@ namespace {
 
 // Zero-initialised plain data: no guard variable, so no C++ runtime support is pulled in.
 XcbApi LoadedApi;
+void* RandrLibrary;
 bool Attempted;
 bool Complete;
 
@@ -16,7 +17,8 @@ bool Resolve(void* library, const char* name, Target*& slot) {
 }
 
 bool ResolveXcb(void* xcb, XcbApi& api) {
-    return Resolve(xcb, "xcb_connect", api.Connect) && Resolve(xcb, "xcb_disconnect", api.Disconnect) &&
+    return Resolve(xcb, "xcb_parse_display", api.ParseDisplay) &&
+           Resolve(xcb, "xcb_connect_to_fd", api.ConnectToFd) && Resolve(xcb, "xcb_disconnect", api.Disconnect) &&
            Resolve(xcb, "xcb_connection_has_error", api.HasError) &&
            Resolve(xcb, "xcb_get_file_descriptor", api.FileDescriptor) && Resolve(xcb, "xcb_flush", api.Flush) &&
            Resolve(xcb, "xcb_poll_for_reply", api.PollForReply) && Resolve(xcb, "xcb_get_setup", api.GetSetup) &&
@@ -39,12 +41,17 @@ bool ResolveRandr(void* randr, XcbApi& api) {
            Resolve(randr, "xcb_randr_get_output_primary", api.GetOutputPrimary) &&
            Resolve(randr, "xcb_randr_get_output_info", api.GetOutputInfo) &&
            Resolve(randr, "xcb_randr_get_output_info_modes", api.OutputModes) &&
-           Resolve(randr, "xcb_randr_get_output_info_name", api.OutputName) &&
            Resolve(randr, "xcb_randr_get_crtc_info", api.GetCrtcInfo) &&
            Resolve(randr, "xcb_randr_get_crtc_info_outputs", api.CrtcOutputs) &&
            Resolve(randr, "xcb_randr_get_screen_size_range", api.GetScreenSizeRange) &&
            Resolve(randr, "xcb_randr_set_screen_size_checked", api.SetScreenSize) &&
            Resolve(randr, "xcb_randr_set_crtc_config", api.SetCrtcConfig);
+}
+
+bool ResolveAuthority(void* authority, XcbApi& api) {
+    return Resolve(authority, "XauFileName", api.AuthorityFileName) &&
+           Resolve(authority, "XauGetBestAuthByAddr", api.BestAuthority) &&
+           Resolve(authority, "XauDisposeAuth", api.DisposeAuthority);
 }
 
 }  // namespace
@@ -55,7 +62,12 @@ const XcbApi* LoadXcbApi() {
         // Kept loaded once opened: unloading a library that may still hold state gains nothing.
         void* xcb = dlopen("libxcb.so.1", RTLD_NOW | RTLD_LOCAL);
         void* randr = xcb ? dlopen("libxcb-randr.so.0", RTLD_NOW | RTLD_LOCAL) : nullptr;
-        Complete = randr && ResolveXcb(xcb, LoadedApi) && ResolveRandr(randr, LoadedApi);
+        void* authority = randr ? dlopen("libXau.so.6", RTLD_NOW | RTLD_LOCAL) : nullptr;
+        RandrLibrary = randr;
+        Complete = authority && ResolveXcb(xcb, LoadedApi) && ResolveRandr(randr, LoadedApi) &&
+                   ResolveAuthority(authority, LoadedApi);
     }
     return Complete ? &LoadedApi : nullptr;
 }
+
+void* LoadedRandrLibrary() { return RandrLibrary; }

@@ -301,10 +301,14 @@ INSTANTIATE_TEST_SUITE_P(Signals, SignalsTheTaskStartsWith,
 
 // --- a signal before the switch ----------------------------------------------------------------
 
+// A Settings.ini that takes minutes to read through.
+enum class LongSettings { None, SparseFile, Pagemap };
+
 struct SignalBeforeSwitch {
     const char* Name;
     int Signal;
     LauncherMoment Moment;
+    LongSettings Settings = LongSettings::None;
 };
 
 void PrintTo(const SignalBeforeSwitch& b, std::ostream* out) { *out << b.Name; }
@@ -312,10 +316,18 @@ void PrintTo(const SignalBeforeSwitch& b, std::ostream* out) { *out << b.Name; }
 class SignalBeforeTheSwitch : public SignalTest, public ::testing::WithParamInterface<SignalBeforeSwitch> {};
 
 // A stop that comes before the switch means no switch at all: the screen is not switched and
-// switched back for a program that is never started.
+// switched back for a program that is never started. One amid the settings read ends the read at
+// once, however long the rest would take: a sparse file of 64 GiB, or /proc/self/pagemap.
 TEST_P(SignalBeforeTheSwitch, NothingStartsAndTheDisplayIsNeverSet) {
     Folder.AddFixture(TaskFile);
     Folder.AddFixture(FallbackFile);
+    std::string settings = Folder.At("Settings.ini");
+    if (GetParam().Settings == LongSettings::Pagemap) {
+        std::remove(settings.c_str());
+        ASSERT_EQ(symlink("/proc/self/pagemap", settings.c_str()), 0);
+    } else if (GetParam().Settings == LongSettings::SparseFile) {
+        ASSERT_EQ(truncate(settings.c_str(), 64LL << 30), 0);
+    }
     unsigned long setBefore = LastConfigurationSet();
     LaunchOptions options;
     options.Environment = Display;
@@ -330,62 +342,23 @@ TEST_P(SignalBeforeTheSwitch, NothingStartsAndTheDisplayIsNeverSet) {
 
 INSTANTIATE_TEST_SUITE_P(
     Signals, SignalBeforeTheSwitch,
-    ::testing::Values(SignalBeforeSwitch{"TerminateAtTheGuard", SIGTERM, LauncherMoment::GuardLock},
-                      SignalBeforeSwitch{"HangUpAtTheGuard", SIGHUP, LauncherMoment::GuardLock},
-                      SignalBeforeSwitch{"CtrlCAtTheGuard", SIGINT, LauncherMoment::GuardLock},
-                      SignalBeforeSwitch{"RealTimeAtTheGuard", SIGRTMIN, LauncherMoment::GuardLock},
-                      SignalBeforeSwitch{"TerminateAtTheRecord", SIGTERM, LauncherMoment::RecordConnect},
-                      SignalBeforeSwitch{"User1AtTheRecord", SIGUSR1, LauncherMoment::RecordConnect},
-                      SignalBeforeSwitch{"AlarmAtTheRecord", SIGALRM, LauncherMoment::RecordConnect},
-                      SignalBeforeSwitch{"LastRealTimeAtTheTest", SIGRTMAX, LauncherMoment::TestConnect},
-                      SignalBeforeSwitch{"TerminateAtTheTest", SIGTERM, LauncherMoment::TestConnect},
-                      SignalBeforeSwitch{"QuitAtTheTest", SIGQUIT, LauncherMoment::TestConnect}),
+    ::testing::Values(
+        SignalBeforeSwitch{"TerminateInASparseFile", SIGTERM, LauncherMoment::SettingsRead, LongSettings::SparseFile},
+        SignalBeforeSwitch{"CtrlCInASparseFile", SIGINT, LauncherMoment::SettingsRead, LongSettings::SparseFile},
+        SignalBeforeSwitch{"User1InASparseFile", SIGUSR1, LauncherMoment::SettingsRead, LongSettings::SparseFile},
+        SignalBeforeSwitch{"TerminateInPagemap", SIGTERM, LauncherMoment::SettingsRead, LongSettings::Pagemap},
+        SignalBeforeSwitch{"CtrlCInPagemap", SIGINT, LauncherMoment::SettingsRead, LongSettings::Pagemap},
+        SignalBeforeSwitch{"TerminateAtTheGuard", SIGTERM, LauncherMoment::GuardLock},
+        SignalBeforeSwitch{"HangUpAtTheGuard", SIGHUP, LauncherMoment::GuardLock},
+        SignalBeforeSwitch{"CtrlCAtTheGuard", SIGINT, LauncherMoment::GuardLock},
+        SignalBeforeSwitch{"RealTimeAtTheGuard", SIGRTMIN, LauncherMoment::GuardLock},
+        SignalBeforeSwitch{"TerminateAtTheRecord", SIGTERM, LauncherMoment::RecordConnect},
+        SignalBeforeSwitch{"User1AtTheRecord", SIGUSR1, LauncherMoment::RecordConnect},
+        SignalBeforeSwitch{"AlarmAtTheRecord", SIGALRM, LauncherMoment::RecordConnect},
+        SignalBeforeSwitch{"LastRealTimeAtTheTest", SIGRTMAX, LauncherMoment::TestConnect},
+        SignalBeforeSwitch{"TerminateAtTheTest", SIGTERM, LauncherMoment::TestConnect},
+        SignalBeforeSwitch{"QuitAtTheTest", SIGQUIT, LauncherMoment::TestConnect}),
     [](const auto& info) { return std::string(info.param.Name); });
-
-// --- a signal amid a long settings read -----------------------------------------------------------
-
-struct LongRead {
-    const char* Name;
-    int Signal;
-    bool Pagemap;  // Settings.ini is a link to /proc/self/pagemap, else a sparse file of 64 GiB
-};
-
-void PrintTo(const LongRead& r, std::ostream* out) { *out << r.Name; }
-
-class SignalDuringTheSettingsRead : public SignalTest, public ::testing::WithParamInterface<LongRead> {};
-
-// Either file takes minutes to read through; a stop ends the read at once, and then nothing is
-// started and the display is never set.
-TEST_P(SignalDuringTheSettingsRead, EndsTheReadAndNothingStarts) {
-    const LongRead& r = GetParam();
-    Folder.AddFixture(TaskFile);
-    Folder.AddFixture(FallbackFile);
-    std::string settings = Folder.At("Settings.ini");
-    if (r.Pagemap) {
-        std::remove(settings.c_str());
-        ASSERT_EQ(symlink("/proc/self/pagemap", settings.c_str()), 0);
-    } else {
-        ASSERT_EQ(truncate(settings.c_str(), 64LL << 30), 0);
-    }
-    unsigned long setBefore = LastConfigurationSet();
-    LaunchOptions options;
-    options.Environment = Display;
-    options.Traced = true;
-    ASSERT_TRUE(StartLauncher(Folder.Path, options, Launcher));
-    ASSERT_TRUE(SignalAt(Launcher, LauncherMoment::SettingsRead, r.Signal)) << "the launcher never read its settings";
-    ExpectEndsWithZeroAndTheModeBack();
-    EXPECT_TRUE(Folder.Runs(TaskFile).empty());
-    EXPECT_TRUE(Folder.Runs(FallbackFile).empty());
-    EXPECT_EQ(LastConfigurationSet(), setBefore) << "the display was set";
-}
-
-INSTANTIATE_TEST_SUITE_P(Signals, SignalDuringTheSettingsRead,
-                         ::testing::Values(LongRead{"TerminateInASparseFile", SIGTERM, false},
-                                           LongRead{"CtrlCInASparseFile", SIGINT, false},
-                                           LongRead{"User1InASparseFile", SIGUSR1, false},
-                                           LongRead{"TerminateInPagemap", SIGTERM, true},
-                                           LongRead{"CtrlCInPagemap", SIGINT, true}),
-                         [](const auto& info) { return std::string(info.param.Name); });
 
 // --- faults stay fatal ----------------------------------------------------------------------------
 

@@ -37,24 +37,6 @@ void SharedFolderName(char (&name)[GuardFolderNameCapacity]) {
     CopyText(digits + at, name, CopyText(SharedFolderPrefix, name, 0, GuardFolderNameCapacity), GuardFolderNameCapacity);
 }
 
-// Whether `runtime` is a run-time folder as the XDG base directory rules have it: an absolute
-// path to a folder of this user's own that no one else may enter. One that is not (gone, a file,
-// another user's, open to others) would leave the launcher unguarded, so it is passed over.
-RuntimeDirUse RuntimeDirOf(const char* runtime) {
-    if (!runtime || !runtime[0])
-        return RuntimeDirUse::Unset;
-    if (runtime[0] != '/')
-        return RuntimeDirUse::NotAbsolute;
-    struct stat status;
-    if (stat(runtime, &status) != 0)
-        return RuntimeDirUse::Missing;
-    if (!S_ISDIR(status.st_mode))
-        return RuntimeDirUse::NoFolder;
-    if (status.st_uid != geteuid())
-        return RuntimeDirUse::OtherUser;
-    return (status.st_mode & 07777) == 0700 ? RuntimeDirUse::Used : RuntimeDirUse::OpenMode;
-}
-
 GuardFolderVerdict VerdictOn(const struct stat& status) {
     if (S_ISLNK(status.st_mode))
         return GuardFolderVerdict::SymbolicLink;
@@ -63,6 +45,30 @@ GuardFolderVerdict VerdictOn(const struct stat& status) {
     if (status.st_uid != geteuid())
         return GuardFolderVerdict::OtherOwner;
     return (status.st_mode & 07777) == 0700 ? GuardFolderVerdict::Usable : GuardFolderVerdict::WrongMode;
+}
+
+// Whether `runtime` is a run-time folder as the XDG base directory rules have it: an absolute
+// path to a folder of this user's own that no one else may enter, by the guard folder's own rule.
+// One that is not (gone, a file, another user's, open to others) would leave the launcher
+// unguarded, so it is passed over.
+RuntimeDirUse RuntimeDirOf(const char* runtime) {
+    if (!runtime || !runtime[0])
+        return RuntimeDirUse::Unset;
+    if (runtime[0] != '/')
+        return RuntimeDirUse::NotAbsolute;
+    struct stat status;
+    if (stat(runtime, &status) != 0)
+        return RuntimeDirUse::Missing;
+    switch (VerdictOn(status)) {
+    case GuardFolderVerdict::Usable:
+        return RuntimeDirUse::Used;
+    case GuardFolderVerdict::OtherOwner:
+        return RuntimeDirUse::OtherUser;
+    case GuardFolderVerdict::WrongMode:
+        return RuntimeDirUse::OpenMode;
+    default:
+        return RuntimeDirUse::NoFolder;
+    }
 }
 
 // The private folder `name` in `parent`, created if missing (0700 whatever the umask); its

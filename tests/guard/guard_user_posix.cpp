@@ -25,6 +25,8 @@
 #include "guard_probe.h"
 #include "launch/platform.h"
 #include "launcher_run.h"
+#include "named_cases.h"
+#include "skip_or_fail.h"
 #include "test_process.h"
 
 namespace fs = std::filesystem;
@@ -33,11 +35,8 @@ namespace {
 
 #define REQUIRE_ROOT()                                                     \
     do {                                                                   \
-        if (geteuid() != 0) {                                              \
-            if (RunningInCi())                                             \
-                FAIL() << "needs root to play other users";                \
-            GTEST_SKIP() << "needs root to play other users";              \
-        }                                                                  \
+        if (geteuid() != 0)                                                \
+            SKIP_OR_FAIL_UNDER_CI("needs root to play other users");       \
     } while (0)
 
 // Two uids that no account and no process uses, apart for test programs running side by side.
@@ -114,8 +113,6 @@ struct Squat {
     bool UserHasRuntimeDir; // XDG_RUNTIME_DIR names a folder of the user's own
     GuardState Expected;    // what the user's first launcher gets: Owned, or NotCreated (unguarded)
 };
-
-void PrintTo(const Squat& s, std::ostream* out) { *out << s.Name; }
 
 void MakeFolder(const std::string& path) { mkdir(path.c_str(), 0777), chmod(path.c_str(), 0777); }
 void MakeFile(const std::string& path) { close(open(path.c_str(), O_WRONLY | O_CREAT, 0666)); }
@@ -209,8 +206,7 @@ TEST_P(GuardAgainstOtherUsers, UsersLauncherStillRunsAndItsLaunchersStillExclude
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(GuardUser, GuardAgainstOtherUsers, ::testing::ValuesIn(Squats),
-                         [](const auto& info) { return std::string(info.param.Name); });
+INSTANTIATE_TEST_SUITE_P(GuardUser, GuardAgainstOtherUsers, ::testing::ValuesIn(Squats), ByCaseName());
 
 TEST(GuardUser, FolderOfTheUserWithAnOpenModeIsNotUsed) {
     REQUIRE_ROOT();
@@ -383,8 +379,6 @@ struct UnfitRuntime {
     bool NeedsRoot;
 };
 
-void PrintTo(const UnfitRuntime& u, std::ostream* out) { *out << u.Name; }
-
 const UnfitRuntime UnfitRuntimes[] = {
     {"Missing", [](const TestFolder& scratch) { return scratch.At("gone"); }, false},
     {"AFile",
@@ -435,7 +429,6 @@ TEST_P(GuardWithAnUnfitRuntimeDir, GuardLiesInTheSharedFolderAndExcludes) {
     std::remove(lockFile.c_str());
 }
 
-INSTANTIATE_TEST_SUITE_P(GuardUser, GuardWithAnUnfitRuntimeDir, ::testing::ValuesIn(UnfitRuntimes),
-                         [](const auto& info) { return std::string(info.param.Name); });
+INSTANTIATE_TEST_SUITE_P(GuardUser, GuardWithAnUnfitRuntimeDir, ::testing::ValuesIn(UnfitRuntimes), ByCaseName());
 
 }  // namespace

@@ -23,6 +23,8 @@
 #include "fixture_files.h"
 #include "launcher_process_posix.h"
 #include "launcher_run.h"
+#include "named_cases.h"
+#include "skip_or_fail.h"
 #include "test_process.h"
 
 namespace fs = std::filesystem;
@@ -96,8 +98,6 @@ struct SpecialSettings {
     std::function<bool(const TestFolder& folder, FifoWriter& writer, int& socket)> Make;
 };
 
-void PrintTo(const SpecialSettings& s, std::ostream* out) { *out << s.Name; }
-
 bool BindSocket(const std::string& path, int& descriptor) {
     descriptor = socket(AF_UNIX, SOCK_STREAM, 0);
     sockaddr_un address = {};
@@ -144,8 +144,7 @@ INSTANTIATE_TEST_SUITE_P(
                       SpecialSettings{"Socket",
                                       [](const TestFolder& folder, FifoWriter&, int& socket) {
                                           return BindSocket(folder.At("Settings.ini"), socket);
-                                      }}),
-    [](const auto& info) { return std::string(info.param.Name); });
+                                      }}), ByCaseName());
 
 enum class Kind { Symlink, HardLink, Copy };
 
@@ -157,8 +156,6 @@ struct OwnProgram {
     int Processes;     // launchers that run: the first, and a copy once at most
     bool WithoutProc;  // /proc not mounted for the launchers
 };
-
-void PrintTo(const OwnProgram& o, std::ostream* out) { *out << o.Name; }
 
 // The processes each launcher of a run counts for. Under the sanitizer without /proc, its leak
 // check cannot be turned off (it reads its options from /proc) and starts one task of its own
@@ -198,9 +195,9 @@ TEST_P(LauncherAsItsOwnProgram, RunsAtMostOneLevelDeep) {
     int processes = -1;
     std::string problem;
     if (!CountProcessesOfRun(Folder.Path, options, 16, processes, problem)) {
-        if (geteuid() == 0 || RunningInCi())
+        if (geteuid() == 0)
             FAIL() << problem;
-        GTEST_SKIP() << problem;
+        SKIP_OR_FAIL_UNDER_CI(problem);
     }
     EXPECT_EQ(processes, c.Processes * ProcessesPerLauncher(c.WithoutProc));
     if (c.Accepting) {
@@ -221,7 +218,7 @@ INSTANTIATE_TEST_SUITE_P(Limits, LauncherAsItsOwnProgram,
                              OwnProgram{"FallbackIsACopyWithoutProc", false, Kind::Copy, false, 2, true},
                              OwnProgram{"CopyRunAsItsOwnFallbackWithoutProc", false, Kind::Copy, true, 1, true},
                              OwnProgram{"TaskIsAHardLinkWithoutProc", true, Kind::HardLink, false, 1, true}),
-                         [](const auto& info) { return std::string(info.param.Name); });
+                         ByCaseName());
 
 class SmallStack : public LimitTest, public ::testing::WithParamInterface<bool> {};
 
@@ -290,8 +287,6 @@ struct ClosedAtStart {
     const char* Name;
     std::vector<int> Closed;  // of descriptors 0, 1 and 2
 };
-
-void PrintTo(const ClosedAtStart& c, std::ostream* out) { *out << c.Name; }
 
 const ClosedAtStart ClosedRows[] = {
     {"NoneClosed", {}}, {"InputClosed", {0}}, {"OutputClosed", {1}}, {"ErrorClosed", {2}}, {"AllClosed", {0, 1, 2}},

@@ -34,6 +34,7 @@ struct ProgramLook {
     bool NameResolved = false; // false: the resolved name would not fit, so nothing is started
     std::string ResolvedName;
     ProgramProbe Probe = {ProgramState::Missing, ""};
+    std::string RunsIn;        // the folder it runs in, which is the launcher's; empty: no program
 };
 
 struct CheckReport {
@@ -51,9 +52,11 @@ struct CheckReport {
     StartedProgram Role;      // the program the launcher would start once it holds the guard
     ProgramLook Started;      // that program (the task program, "Morlix.exe", or none)
     Outcome Result;
+    std::string NextStep;     // the one thing to do, for a person
 };
 
 CheckReport MakeReport();
 
-std::string TextReport(const CheckReport& report);
+// The report for a person, in lines of at most `width` - 1 columns.
+std::string TextReport(const CheckReport& report, int width);
 std::string JsonReport(const CheckReport& report);

@@ -14,6 +14,7 @@
 #include "launch/platform.h"
 #include "guard_folder.h"
 #include "launch/program_name.h"
+#include "settings/launch_settings.h"  // SettingsTextCapacity
 #include "stop_signals.h"
 
 namespace {

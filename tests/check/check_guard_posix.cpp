@@ -50,6 +50,17 @@ TEST(CheckGuardFolder, NamesWhatKeepsTheGuardFromBeingTaken) {
     }
 }
 
+// The text with every run of white space as one blank: a report line as it reads, however it wraps.
+std::string Blanked(const std::string& text) {
+    std::string blanked;
+    for (char c : text) {
+        bool blank = c == ' ' || c == '\n';
+        if (!blank || (!blanked.empty() && blanked.back() != ' '))
+            blanked += blank ? ' ' : c;
+    }
+    return blanked;
+}
+
 struct RuntimeCase {
     const char* Name;
     void (*Make)(const std::string& runtime);  // null: XDG_RUNTIME_DIR is not set
@@ -92,7 +103,8 @@ TEST(CheckGuardFolder, NamesTheFolderUsedAndWhy) {
         EXPECT_NE(reason.find(c.ReasonHas), std::string::npos) << reason;
         EXPECT_EQ(reason.find("so the launcher's folder in /tmp is used") != std::string::npos, !c.Used) << reason;
         CheckRun text = RunCheck(folder.Path, {}, environment);
-        EXPECT_NE(text.Out.find("Guard folder:  \"" + expected + "\": " + reason), std::string::npos) << text.Out;
+        EXPECT_NE(Blanked(text.Out).find(Blanked("Guard folder: \"" + expected + "\": " + reason)), std::string::npos)
+            << text.Out;
     }
 }
 

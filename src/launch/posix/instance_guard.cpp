@@ -170,7 +170,8 @@ GuardState CreateInstanceGuard(const char* name, InstanceGuard& guard) {
     if (file < 0)
         return GuardState::NotCreated;
     struct stat status;
-    if (fstat(file, &status) == 0 && (status.st_mode & 07777) != 0600 && status.st_uid == geteuid())
+    bool known = fstat(file, &status) == 0;
+    if (known && (status.st_mode & 07777) != 0600 && status.st_uid == geteuid())
         fchmod(file, 0600);
     if (flock(file, LOCK_EX | LOCK_NB) == 0) {
         guard.Descriptor = file;
@@ -178,6 +179,10 @@ GuardState CreateInstanceGuard(const char* name, InstanceGuard& guard) {
     }
     int error = errno;
     guard.Answer.Error = error;
+    if (error == EWOULDBLOCK && known) {
+        guard.Answer.LockDevice = status.st_dev;
+        guard.Answer.LockInode = status.st_ino;
+    }
     close(file);
     return error == EWOULDBLOCK ? GuardState::Taken : GuardState::NotCreated;
 }

@@ -2,9 +2,9 @@
 // primary output (or the first connected output with a CRTC when none is primary). Each
 // operation opens its own connection, bounded in time, and closes it before it returns.
 #include <stdlib.h>
-#include <time.h>
 
 #include "launch/platform.h"
+#include "monotonic_clock.h"
 #include "randr_view.h"
 #include "stop_signals.h"
 
@@ -16,17 +16,6 @@ namespace {
 const int RestoreRetryMs = 10000;
 const int FirstRetryPauseMs = 50;
 const int LongestRetryPauseMs = 1000;
-
-long long NowMs() {
-    timespec now;
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return now.tv_sec * 1000LL + now.tv_nsec / 1000000;
-}
-
-void PauseMs(int milliseconds) {
-    timespec pause{milliseconds / 1000, (milliseconds % 1000) * 1000000L};
-    nanosleep(&pause, nullptr);
-}
 
 // A switch that a stop signal came before is not made, and then there is nothing to put back:
 // the screen is not changed twice for a program that is never started.
@@ -43,9 +32,9 @@ void WithView(DisplayAnswer& answer, Use use) {
     RandrView view{};
     answer.LimitMs = XSilenceLimitMs;
     answer.CapMs = XOperationCapMs;
-    long long opening = NowMs();
+    long long opening = MonotonicNs();
     answer.Open = OpenXConnection(x, answer.Refusal, RefusalCapacity);
-    answer.OpenMs = static_cast<int>(NowMs() - opening);
+    answer.OpenMs = static_cast<int>((MonotonicNs() - opening) / NanosecondsPerMs);
     if (answer.Open == XOpenResult::Open) {
         answer.RootDepth = x.Screen->root_depth;
         answer.View = ReadRandrView(x, view);
@@ -135,7 +124,7 @@ enum class Outcome { Done, TryAgain, Withheld };
 Outcome SendChange(XConnection& x, const DisplayModeRecord& mode, xcb_timestamp_t config) {
     sigset_t previous;
     HoldAsynchronousSignals(previous);
-    if (!mode.Recorded && StopRequested(previous)) {
+    if (!mode.IsRestore && StopRequested(previous)) {
         ReleaseAsynchronousSignals(previous);
         return Outcome::Withheld;
     }
@@ -196,19 +185,19 @@ bool TestTargetMode(DisplayModeRecord& targetMode) {
     return accepted;
 }
 
-// The switch is one attempt: the task program waits for it. The restore is tried again for a
-// while, so that a server that is briefly unreachable still gets the recorded mode back; after a
-// withheld switch it has nothing to do.
+// The switch is one attempt; the restore (IsRestore) is tried again for a while, so that a server
+// that is briefly unreachable still gets the recorded mode back. After a withheld switch the
+// restore has nothing to do.
 void ApplyMode(const DisplayModeRecord& mode) {
-    if (!mode.Valid || (mode.Recorded && SwitchWithheld))
+    if (!mode.Valid || (mode.IsRestore && SwitchWithheld))
         return;
-    if (!mode.Recorded) {
+    if (!mode.IsRestore) {
         SwitchWithheld = StopArrived() || SetConfiguration(mode) == Outcome::Withheld;
         return;
     }
-    long long giveUp = NowMs() + RestoreRetryMs;
+    long long giveUp = MonotonicNs() + RestoreRetryMs * NanosecondsPerMs;
     int pause = FirstRetryPauseMs;
-    while (SetConfiguration(mode) == Outcome::TryAgain && NowMs() + pause < giveUp) {
+    while (SetConfiguration(mode) == Outcome::TryAgain && MonotonicNs() + pause * NanosecondsPerMs < giveUp) {
         PauseMs(pause);
         pause = pause * 2 < LongestRetryPauseMs ? pause * 2 : LongestRetryPauseMs;
     }

@@ -149,8 +149,9 @@ std::string FindGuardHolder(const GuardAnswer& answer, const std::string&, long&
     if (!pid)
         return "The lock's holder is not listed in /proc/locks, so its process cannot be named.";
     std::string folder = FolderOf(pid);
-    return "It is process " + std::to_string(pid) +
-           (folder.empty() ? "" : ", started in " + Quoted(folder)) + " (end it with: kill " + std::to_string(pid) + ").";
+    std::string id = std::to_string(pid);
+    return "It is process " + id + (folder.empty() ? "" : ", started in " + Quoted(folder)) + " (end it with: kill " +
+           id + ").";
 }
 
 // File names are bytes: a UTF-8 name in Settings.ini finds a file saved under that name.

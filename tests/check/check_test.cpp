@@ -515,6 +515,13 @@ TEST_F(CheckTest, LooksAtTheTaskProgramOnARefusingDisplay) {
         EXPECT_EQ(Text(report["task"]["name"]), Text(report["task_program"]));
         EXPECT_EQ(Text(report["program"]["role"]), "fallback");
         EXPECT_EQ(Number(report["exit_status"]), 3);
+        // Where the task program would not start on a display that takes the mode and no warning
+        // comes first, that is what to do.
+        bool taskWell = std::string(c.State) == "startable" || std::string(c.State) == "none";
+        if (report["warnings"].empty()) {
+            EXPECT_EQ(Text(report["next_step"]).rfind("Put the task program ", 0) == 0, !taskWell)
+                << Text(report["next_step"]);
+        }
         EXPECT_NE(LineOf(Run(folder).Out, "Task program:").find(c.Words), std::string::npos) << Run(folder).Out;
     }
 }

@@ -229,6 +229,14 @@ std::string NextStepOf(const CheckReport& report) {
             return warning.Line > 0 ? "In Settings.ini, line " + std::to_string(warning.Line) + ": " + warning.Fix
                                     : warning.Fix;
     }
+    // The fallback starts here, but on a display that takes the mode the task program would not.
+    const ProgramLook& task = report.Task;
+    if (report.Result == Outcome::Fallback && !task.Name.empty() && !Startable(task)) {
+        std::string where = task.NameResolved && task.Probe.State == ProgramState::Missing
+                                ? Quoted(task.Name) + " in " + Quoted(report.Folder)
+                                : "itself in place of " + Quoted(task.ResolvedName.empty() ? task.Name : task.ResolvedName);
+        return "Put the task program " + where + ": on a display that can show 256 colours the launcher would start it.";
+    }
     if (report.Result != Outcome::Nothing)
         return "Nothing: all is well when the launcher starts in " + Quoted(report.Folder) + ".";
     if (report.Role == StartedProgram::None)

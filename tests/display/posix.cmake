@@ -14,7 +14,7 @@ target_link_libraries(vgalaunch_x_server PUBLIC vgalaunch_test_support PRIVATE v
 
 # The provider's three operations, called directly.
 add_executable(display_provider_test display/display_provider_posix.cpp)
-target_link_libraries(display_provider_test PRIVATE vgalaunch_platform vgalaunch_display_probe vgalaunch_x_server
+target_link_libraries(display_provider_test PRIVATE vgalaunch_platform vgalaunch_core vgalaunch_display_probe vgalaunch_x_server
   GTest::gtest_main vgalaunch_warnings)
 vgalaunch_add_gtest(display_provider_test TEST_PREFIX "DisplayProvider." PROPERTIES TIMEOUT 300)
 
@@ -32,3 +32,10 @@ add_executable(display_faults_test display/display_faults_posix.cpp display/x_pr
 target_link_libraries(display_faults_test PRIVATE vgalaunch_platform vgalaunch_core vgalaunch_test_support vgalaunch_display_probe
   vgalaunch_x_server xcb Threads::Threads GTest::gtest_main vgalaunch_warnings)
 vgalaunch_add_gtest(display_faults_test TEST_PREFIX "DisplayFaults." PROPERTIES TIMEOUT 300)
+
+# Launchers of several projects on one display, killed launchers and bad lease files: the display
+# lease. Each case has its own server.
+add_executable(display_lease_test display/display_lease_posix.cpp)
+target_link_libraries(display_lease_test PRIVATE vgalaunch_test_support vgalaunch_display_probe vgalaunch_x_server
+  GTest::gtest_main vgalaunch_warnings)
+vgalaunch_add_gtest(display_lease_test TEST_PREFIX "DisplayLease." PROPERTIES TIMEOUT 300)

@@ -1,9 +1,12 @@
 // Display mode control on X11 through RandR 1.2 over XCB: the display named by DISPLAY, its
 // primary output (or the first connected output with a CRTC when none is primary). Each
-// operation opens its own connection, bounded in time, and closes it before it returns.
+// operation opens its own connection, bounded in time, and closes it before it returns. Each also
+// runs within a lease section (display_lease.h), so that launchers of several projects share one
+// switch of the display.
 #include <stdlib.h>
 #include <time.h>
 
+#include "display_lease.h"
 #include "launch/platform.h"
 #include "randr_view.h"
 
@@ -89,7 +92,7 @@ ChangeRequests QueueChange(const XConnection& x, const DisplayModeRecord& mode, 
     return requests;
 }
 
-enum class Outcome { Done, TryAgain };
+enum class Outcome { Done, Refused, TryAgain };
 
 // Sends the change in one piece, with no signal able to stop or end the process between the grab
 // and its release.
@@ -107,9 +110,11 @@ Outcome SendChange(XConnection& x, const DisplayModeRecord& mode, xcb_timestamp_
     }
     // An X error (a stale id, a size the screen refuses) is the server's last word; a status
     // other than success means another client or a passing state came between.
-    bool passing = crtc && crtc->status != XCB_RANDR_SET_CONFIG_SUCCESS;
+    Outcome outcome = !crtc ? Outcome::Refused
+                      : crtc->status != XCB_RANDR_SET_CONFIG_SUCCESS ? Outcome::TryAgain
+                                                                     : Outcome::Done;
     free(crtc);
-    return passing ? Outcome::TryAgain : Outcome::Done;
+    return outcome;
 }
 
 Outcome SetConfiguration(const DisplayModeRecord& mode) {
@@ -118,16 +123,18 @@ Outcome SetConfiguration(const DisplayModeRecord& mode) {
     Outcome outcome = Outcome::TryAgain;
     int major = 0, minor = 0;
     if (opened == XOpenResult::NoDisplayName || opened == XOpenResult::NoLibraries) {
-        outcome = Outcome::Done;
+        outcome = Outcome::Refused;
     } else if (opened == XOpenResult::Open && HasRandr12(x, major, minor)) {
         // The configuration's time stamp: the change is refused if another client changed it since.
         auto* resources = static_cast<xcb_randr_get_screen_resources_current_reply_t*>(
             AwaitReply(x, RequestScreenResources(x, major, minor)));
+        // A CRTC, output or mode this server does not have is never sent.
         if (resources)
-            outcome = SendChange(x, mode, resources->config_timestamp);
+            outcome = ResourcesHold(x, *resources, mode) ? SendChange(x, mode, resources->config_timestamp)
+                                                         : Outcome::Refused;
         free(resources);
     } else if (opened == XOpenResult::Open && !x.Failed) {
-        outcome = Outcome::Done;  // no RandR 1.2: no later attempt will find it either
+        outcome = Outcome::Refused;  // no RandR 1.2: no later attempt will find it either
     }
     CloseXConnection(x);
     return outcome;
@@ -137,7 +144,13 @@ Outcome SetConfiguration(const DisplayModeRecord& mode) {
 
 void SaveCurrentMode(DisplayModeRecord& savedMode) {
     savedMode = DisplayModeRecord{};
-    WithView([&](const XConnection& x, const RandrView& view) { RecordCurrentMode(x, view, savedMode); });
+    LeaseSection section;
+    BeginLeaseSection(section);
+    WithView([&](const XConnection& x, const RandrView& view) {
+        RecordCurrentMode(x, view, savedMode);
+        TakeLeasedRecord(section, x, view, savedMode);
+    });
+    EndLeaseSection(section);
 }
 
 bool TestTargetMode(DisplayModeRecord& targetMode) {
@@ -149,17 +162,39 @@ bool TestTargetMode(DisplayModeRecord& targetMode) {
     return accepted;
 }
 
-// The switch is one attempt: the task program waits for it. The restore is tried again for a
-// while, so that a server that is briefly unreachable still gets the recorded mode back.
+// The restore is tried again for a while, so that a server that is briefly unreachable still gets
+// the recorded mode back; the section is left during each pause.
+RestoreAnswer PutBack(LeaseSection& section, const DisplayModeRecord& record) {
+    long long giveUp = NowMs() + RestoreRetryMs;
+    int pause = FirstRetryPauseMs;
+    Outcome outcome;
+    while ((outcome = SetConfiguration(record)) == Outcome::TryAgain && NowMs() + pause < giveUp) {
+        EndLeaseSection(section);
+        PauseMs(pause);
+        pause = pause * 2 < LongestRetryPauseMs ? pause * 2 : LongestRetryPauseMs;
+        BeginLeaseSection(section);
+    }
+    return outcome == Outcome::Done ? RestoreAnswer::Set
+           : outcome == Outcome::Refused ? RestoreAnswer::Refused
+                                         : RestoreAnswer::GaveUp;
+}
+
+// The switch is one attempt, made with the lease in place: the task program waits for it. The
+// restore is made only by the last launcher on the display, and removes the lease once the
+// display has given its final answer.
 void ApplyMode(const DisplayModeRecord& mode) {
     if (!mode.Valid)
         return;
-    long long giveUp = NowMs() + RestoreRetryMs;
-    int pause = FirstRetryPauseMs;
-    while (SetConfiguration(mode) == Outcome::TryAgain && mode.Recorded && NowMs() + pause < giveUp) {
-        PauseMs(pause);
-        pause = pause * 2 < LongestRetryPauseMs ? pause * 2 : LongestRetryPauseMs;
+    LeaseSection section;
+    BeginLeaseSection(section);
+    DisplayModeRecord restore = mode;
+    if (!mode.Recorded) {
+        EnterLease(section, mode);
+        SetConfiguration(mode);
+    } else if (LeaveLease(restore)) {
+        FinishLease(section, PutBack(section, restore) != RestoreAnswer::GaveUp);
     }
+    EndLeaseSection(section);
 }
 
 bool NamesMode(const DisplayModeRecord& mode) { return mode.Valid; }

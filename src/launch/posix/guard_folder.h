@@ -1,5 +1,5 @@
 // Where the Linux guard's lock files live: the folder's parent and its name, by one rule that the
-// guard and the check tool share.
+// guard, the display lease and the check tool share.
 #pragma once
 
 constexpr int GuardFolderNameCapacity = 32;  // "vgalaunch-" and a uid
@@ -7,3 +7,11 @@ constexpr int GuardFolderNameCapacity = 32;  // "vgalaunch-" and a uid
 // "$XDG_RUNTIME_DIR" when it is set to an absolute path, as the XDG base directory rules have it,
 // else "/tmp"; `name` gets "vgalaunch" or "vgalaunch-<uid>" to go with it.
 const char* GuardFolderParent(char (&name)[GuardFolderNameCapacity]);
+
+// The user's guard folder, opened (close-on-exec): created where missing, and used only when it is
+// a directory of this user's own, no symlink, mode 0700. -1 otherwise.
+int OpenGuardFolder();
+
+// `text` as a file name in that folder, in the guard's encoding: the bytes A-Za-z0-9._- as they
+// are (a leading '.' excepted), every other byte as "%XX". False when it does not fit `capacity`.
+bool EncodeFileName(const char* text, char* name, int capacity);

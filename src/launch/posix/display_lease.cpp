@@ -368,7 +368,8 @@ void BeginLeaseSection(LeaseSection& section) {
     if (!display || !display[0] || !LeaseDisplayName(display, section.Display, LeaseNameCapacity) ||
         !LeaseFileName(section.Display, section.FileName))
         return;
-    section.Folder = OpenGuardFolder();
+    GuardAnswer answer{};
+    section.Folder = OpenGuardFolder(answer);
     section.Locked = section.Folder >= 0 && LockWithin(section.Folder, LOCK_EX, SectionWaitMs);
 }
 
@@ -486,8 +487,11 @@ bool LeaseApplies(const LeaseFile& lease, const XConnection& x, const RandrView&
 void TakeLeasedRecord(const LeaseSection& section, const XConnection& x, const RandrView& view,
                       DisplayModeRecord& saved) {
     LeaseFile lease;
-    if (ReadLease(section, lease) == LeaseRead::Valid && LeaseApplies(lease, x, view, saved))
+    if (ReadLease(section, lease) == LeaseRead::Valid && LeaseApplies(lease, x, view, saved)) {
+        DisplayAnswer answer = saved.Answer;
         saved = lease.Recorded;
+        saved.Answer = answer;
+    }
     CloseLease(lease);
     Held.Recorded = saved;
     Held.Server = ServerProcess(x);

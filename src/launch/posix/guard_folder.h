@@ -1,16 +1,16 @@
 // Where the Linux guard's lock files live: the folder's parent and its name, by one rule that the
-// guard, the display lease and the check tool share.
+// guard and the display lease share.
 #pragma once
 
-constexpr int GuardFolderNameCapacity = 32;  // "vgalaunch-" and a uid
+#include "platform_records.h"  // GuardFolderNameCapacity, GuardAnswer
 
 // "$XDG_RUNTIME_DIR" when it is set to an absolute path, as the XDG base directory rules have it,
 // else "/tmp"; `name` gets "vgalaunch" or "vgalaunch-<uid>" to go with it.
 const char* GuardFolderParent(char (&name)[GuardFolderNameCapacity]);
 
 // The user's guard folder, opened (close-on-exec): created where missing, and used only when it is
-// a directory of this user's own, no symlink, mode 0700. -1 otherwise.
-int OpenGuardFolder();
+// a directory of this user's own, no symlink, mode 0700. -1 otherwise; `answer` says why.
+int OpenGuardFolder(GuardAnswer& answer);
 
 // `text` as a file name in that folder, in the guard's encoding: the bytes A-Za-z0-9._- as they
 // are (a leading '.' excepted), every other byte as "%XX". False when it does not fit `capacity`.

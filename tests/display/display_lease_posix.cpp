@@ -266,7 +266,8 @@ const BadLeaseCase BadLeases[] = {
      }},
     {"Garbage",
      [](const std::string& path, const std::string&, const std::string&) {
-         WriteFile(path, std::string("\x7f" "ELF\x01\x02\x03 not a lease\n\xff\xfe", 25));
+         const char garbage[] = "\x7f" "ELF\x01\x02\x03 not a lease\n\xff\xfe";
+         WriteFile(path, std::string(garbage, sizeof garbage - 1));
      }},
     {"AnotherVersion",
      [](const std::string& path, const std::string& lease, const std::string&) {

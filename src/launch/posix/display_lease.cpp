@@ -368,8 +368,12 @@ void BeginLeaseSection(LeaseSection& section) {
     if (!display || !display[0] || !LeaseDisplayName(display, section.Display, LeaseNameCapacity) ||
         !LeaseFileName(section.Display, section.FileName))
         return;
+    // The guard opens its folder only as a path; a lock needs the folder opened for reading.
     GuardAnswer answer{};
-    section.Folder = OpenGuardFolder(answer);
+    int path = OpenGuardFolder(answer);
+    section.Folder = path >= 0 ? openat(path, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC) : -1;
+    if (path >= 0)
+        close(path);
     section.Locked = section.Folder >= 0 && LockWithin(section.Folder, LOCK_EX, SectionWaitMs);
 }
 

@@ -1,3 +1,4 @@
+include_guard(GLOBAL)
 # nlohmann-json, header-only, for the tests that read the tool's JSON. Only its own folder goes on
 # the include path, through a link in the build tree, so that a cross build sees no other host header.
 find_path(VGALAUNCH_NLOHMANN_ROOT nlohmann/json.hpp PATHS /usr/include NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH

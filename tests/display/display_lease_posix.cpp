@@ -10,6 +10,7 @@
 #include <chrono>
 #include <fstream>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <random>
 #include <string>
 #include <vector>
@@ -326,5 +327,90 @@ TEST_P(BadLease, IsRemovedAndNeverApplied) {
 
 INSTANTIATE_TEST_SUITE_P(Lease, BadLease, ::testing::ValuesIn(BadLeases),
                          [](const auto& info) { return std::string(info.param.Name); });
+
+// --- vgalaunch-check ----------------------------------------------------------------------------
+
+struct CheckResult {
+    bool Ended = false;
+    int Status = -1;
+    std::string Out;
+};
+
+class CheckTool : public LeaseCase {
+protected:
+    TestFolder Folder;
+
+    CheckResult Check(const std::vector<std::string>& arguments) {
+        Folder.Write("Settings.ini", SettingsFor("Checked " + std::to_string(getpid())));
+        CheckResult result;
+        TestProcess tool;
+        if (!StartProcess(VGALAUNCH_CHECK_PATH, arguments, Folder.Path, Environment, tool,
+                          {Folder.At("check.out"), Folder.At("check.err")}))
+            return result;
+        result.Ended = WaitProcess(tool, WaitLimitMs, result.Status);
+        if (!result.Ended)
+            KillProcess(tool);
+        result.Out = Folder.Read("check.out");
+        EXPECT_EQ(Folder.Read("check.err"), "");
+        return result;
+    }
+};
+
+TEST_F(CheckTool, ReportsALeaseLeftByAKilledLauncherAndChangesNothing) {
+    LeaveKilledLease();
+    DisplayState switched = ReadDisplayState();
+    CheckResult run = Check({"--json"});
+    ASSERT_TRUE(run.Ended);
+    nlohmann::json report = nlohmann::json::parse(run.Out);
+    EXPECT_EQ(report["lease"]["state"], "left") << run.Out;
+    EXPECT_EQ(report["lease"]["display"], Server.Display + ".0");
+    EXPECT_EQ(report["lease"]["file"], Runtime.At(LeaseName()));
+    EXPECT_EQ(report["lease"]["puts_back"].get<std::string>().rfind("1024x768 at 85.00 Hz", 0), 0u) << run.Out;
+    EXPECT_EQ(report["display"]["width"], 640) << "the mode in force";
+    CheckResult text = Check({});
+    EXPECT_NE(text.Out.find("Display lease: "), std::string::npos) << text.Out;
+    EXPECT_NE(text.Out.find("--restore"), std::string::npos) << text.Out;
+    ExpectState(switched, "after the check");
+    EXPECT_TRUE(LeaseLeft());
+}
+
+TEST_F(CheckTool, RestorePutsBackTheModeFromBeforeAKill) {
+    LeaveKilledLease();
+    CheckResult run = Check({"--restore"});
+    ASSERT_TRUE(run.Ended);
+    EXPECT_EQ(run.Status, 0) << run.Out;
+    EXPECT_EQ(run.Out.rfind("Put back: 1024x768", 0), 0u) << run.Out;
+    ExpectState(Initial, "after --restore");
+    EXPECT_FALSE(LeaseLeft());
+
+    CheckResult again = Check({"--restore"});
+    EXPECT_EQ(again.Status, 0) << again.Out;
+    EXPECT_NE(again.Out.find("nothing to put back"), std::string::npos) << again.Out;
+    ExpectState(Initial, "after a second --restore");
+}
+
+TEST_F(CheckTool, RestoreLeavesTheDisplayToRunningLaunchers) {
+    ProjectRun running("Running");
+    ASSERT_TRUE(running.Start(Environment));
+    ASSERT_EQ(running.TaskMode().rfind("640x480@", 0), 0u);
+    DisplayState switched = ReadDisplayState();
+    CheckResult run = Check({"--restore"});
+    EXPECT_EQ(run.Status, 6) << run.Out;
+    ExpectState(switched, "after --restore under a running launcher");
+    EXPECT_TRUE(LeaseLeft());
+    running.End();
+    ExpectState(Initial, "after the launcher");
+}
+
+TEST_F(CheckTool, RestoreNeverAppliesALeaseTheDisplayNoLongerShows) {
+    LeaveKilledLease();
+    ASSERT_TRUE(ArrangeDisplay({800, 600, 0, 0, 0, 0, 0, 0, 0}));
+    DisplayState changed = ReadDisplayState();
+    CheckResult run = Check({"--restore"});
+    EXPECT_EQ(run.Status, 0) << run.Out;
+    EXPECT_EQ(run.Out.rfind("Removed the lease, and put nothing back", 0), 0u) << run.Out;
+    ExpectState(changed, "after --restore");
+    EXPECT_FALSE(LeaseLeft());
+}
 
 }  // namespace

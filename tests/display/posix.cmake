@@ -35,7 +35,11 @@ vgalaunch_add_gtest(display_faults_test TEST_PREFIX "DisplayFaults." PROPERTIES 
 
 # Launchers of several projects on one display, killed launchers and bad lease files: the display
 # lease. Each case has its own server.
+# The check tool reports a lease left behind and puts it back with --restore.
+include(${CMAKE_CURRENT_LIST_DIR}/../check/json.cmake)
 add_executable(display_lease_test display/display_lease_posix.cpp)
 target_link_libraries(display_lease_test PRIVATE vgalaunch_test_support vgalaunch_display_probe vgalaunch_x_server
-  GTest::gtest_main vgalaunch_warnings)
+  vgalaunch_json GTest::gtest_main vgalaunch_warnings)
+target_compile_definitions(display_lease_test PRIVATE VGALAUNCH_CHECK_PATH="$<TARGET_FILE:vgalaunch-check>")
+add_dependencies(display_lease_test vgalaunch-check)
 vgalaunch_add_gtest(display_lease_test TEST_PREFIX "DisplayLease." PROPERTIES TIMEOUT 300)

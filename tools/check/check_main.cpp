@@ -6,6 +6,7 @@
 
 #include "check_report.h"
 #include "check_system.h"
+#include "lease_report.h"
 
 namespace {
 
@@ -15,6 +16,7 @@ const int UsageError = 2;
 // The help, in two parts around the platform's own help words.
 const char HelpText[] =
     "Usage: vgalaunch-check [--json]\n"
+    "       vgalaunch-check --restore\n"
     "\n"
     "Run in the folder the launcher starts in. Reads Settings.ini exactly as the launcher does and\n"
     "tells what the launcher would do there, changing nothing: it applies no display mode, starts no\n"
@@ -22,6 +24,8 @@ const char HelpText[] =
     "\n"
     "Options:\n"
     "  --json      print the same facts as one JSON object\n"
+    "  --restore   the one change the tool makes: put back now the mode that a display lease left by\n"
+    "              killed launchers records (Linux), where the next launcher would, and remove it\n"
     "  -h, --help  print this help and exit\n";
 const char HelpRest[] =
     "  --version   print the version and exit\n"
@@ -33,7 +37,11 @@ const char HelpRest[] =
     "  2  usage error\n"
     "  3  the launcher would start the fallback program \"Morlix.exe\"\n"
     "  4  the launcher would start nothing\n"
-    "  5  the launcher would end at once: another launcher for this project holds the guard\n";
+    "  5  the launcher would end at once: another launcher for this project holds the guard\n"
+    "With --restore:\n"
+    "  0  the mode was put back, or no lease was left to put back\n"
+    "  6  nothing done: launchers still run on the display and hold the lease\n"
+    "  7  the display did not take the mode back\n";
 
 // The whole text on standard output, or the reason it could not be written there.
 bool Write(const std::string& text) {
@@ -67,6 +75,7 @@ bool IsHelpWord(const char* argument) {
 int main(int argc, char** argv) {
     NoteConsole();
     bool json = false;
+    bool restore = false;
     bool options = true;
     for (int i = 1; i < argc; ++i) {
         if (options && std::strcmp(argv[i], "--") == 0)
@@ -77,10 +86,19 @@ int main(int argc, char** argv) {
             return Finish("vgalaunch-check " VGALAUNCH_VERSION "\n", 0);
         else if (options && std::strcmp(argv[i], "--json") == 0)
             json = true;
+        else if (options && std::strcmp(argv[i], "--restore") == 0)
+            restore = true;
         else if (options && argv[i][0] == '-')
             return UsageFailure("unknown option", argv[i]);
         else
             return UsageFailure("unexpected argument", argv[i]);
+    }
+    if (restore && json)
+        return UsageFailure("--json does not go with", "--restore");
+    if (restore) {
+        int status = 0;
+        std::string text = RestoreLeaseNow(status);
+        return Finish(text, status);
     }
     CheckReport report = MakeReport();
     return Finish(json ? JsonReport(report) : TextReport(report), static_cast<int>(report.Result));

@@ -5,6 +5,7 @@
 #include "launch/launch_sequence.h"
 #include "launch/program_name.h"
 #include "check_system.h"
+#include "lease_report.h"
 #include "text_form.h"
 
 namespace {
@@ -211,7 +212,10 @@ CheckReport MakeReport() {
     DisplayModeRecord savedMode;
     DisplayModeRecord targetMode;
     SaveCurrentMode(savedMode);
-    report.Mode = DescribeMode(savedMode);
+    InspectDisplayLease(report.Lease);
+    // Where a lease left by killed launchers applies, the record holds what the launcher puts back:
+    // the mode in force is the one those launchers set.
+    report.Mode = DescribeMode(report.Lease.Finding == LeaseFinding::Applies ? report.Lease.Switched : savedMode);
     bool tested = TestTargetMode(targetMode);
     // As the launcher decides: a mode that was not recorded is never switched away from.
     report.TargetAccepted = tested && NamesMode(savedMode);
@@ -242,6 +246,8 @@ std::string TextReport(const CheckReport& report) {
         AddLine(out, "  - ", warning.Message);
     AddLine(out, "Guard:         ", WordingOf(GuardWording, report.Guard).Line);
     AddLine(out, "Display:       ", report.Mode.Text);
+    if (report.Lease.Finding != LeaseFinding::None)
+        AddLine(out, "Display lease: ", LeaseLine(report.Lease));
     AddLine(out, "Target mode:   ", TargetLine(report));
     AddLine(out, "Switch:        ", WordingOf(ActionWording, report.Action).Line);
     AddLine(out, "Task program:  ", TaskLine(report));
@@ -268,6 +274,7 @@ std::string JsonReport(const CheckReport& report) {
     out += "],\"guard\":\"" + std::string(WordingOf(GuardWording, report.Guard).Word) + "\"";
     out += ",\"guard_reason\":" + JsonString(report.GuardReason);
     out += ",\"display\":" + JsonDisplay(report);
+    out += ",\"lease\":" + JsonLease(report.Lease);
     out += ",\"task\":{" + JsonLook(report.Task).substr(1) + "}";
     out += ",\"program\":{\"role\":\"" + std::string(WordingOf(RoleWording, report.Role).Word) + "\"" + JsonLook(report.Started) + "}";
     out += ",\"outcome\":\"" + std::string(WordingOf(OutcomeWording, report.Result).Word) + "\"";

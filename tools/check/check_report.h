@@ -43,6 +43,7 @@ struct CheckReport {
     GuardState Guard;
     std::string GuardReason;  // why a named project has no guard; empty otherwise
     ModeFacts Mode;           // the mode in force
+    LeaseLook Lease;          // the display lease left on the display (Linux)
     bool TargetAccepted;
     std::string Refusal;      // why the launcher would not switch; empty when it would
     DisplayAction Action;

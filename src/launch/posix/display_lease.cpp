@@ -348,6 +348,13 @@ void OnDisplayLease(LeaseLook& look, Act act) {
                      ReadRandrView(x, view) == ViewResult::Ready;
         LeaseFile lease{-1, 0, {}, {}};
         LeaseFinding finding = Judge(section, ready ? &x : nullptr, ready ? &view : nullptr, lease);
+        DisplayModeRecord* records[] = {&lease.Recorded, &lease.Switched};
+        for (DisplayModeRecord* record : records) {
+            if (ready && record->Valid) {
+                record->Answer.RootDepth = x.Screen->root_depth;
+                KeepModeFigures(x, view, *record);
+            }
+        }
         FreeRandrView(view);
         CloseXConnection(x);
         FillLook(section, lease, finding, look);

@@ -24,6 +24,9 @@ struct LeaseLook {
     char Path[LeaseTextCapacity];     // the lease file
     DisplayModeRecord Recorded;       // what it puts back (a lease that was read)
     DisplayModeRecord Switched;       // the configuration its launchers set
+    // The display shows exactly that configuration, on the server the lease was written for: a
+    // launcher then records Recorded as its mode to go back to.
+    bool SwitchedInForce;
 };
 
 // Looks at the lease of the display that DISPLAY names, changing nothing.

@@ -394,6 +394,10 @@ TEST_F(CheckTool, RestoreLeavesTheDisplayToRunningLaunchers) {
     ASSERT_TRUE(running.Start(Environment));
     ASSERT_EQ(running.TaskMode().rfind("640x480@", 0), 0u);
     DisplayState switched = ReadDisplayState();
+    nlohmann::json report = nlohmann::json::parse(Check({"--json"}).Out);
+    EXPECT_EQ(report["lease"]["state"], "held");
+    EXPECT_EQ(report["lease"]["puts_back"].get<std::string>().rfind("1024x768 at 85.00 Hz", 0), 0u) << report;
+    EXPECT_EQ(report["display"]["width"], 640) << "the mode in force";
     CheckResult run = Check({"--restore"});
     EXPECT_EQ(run.Status, 6) << run.Out;
     ExpectState(switched, "after --restore under a running launcher");

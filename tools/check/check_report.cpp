@@ -213,9 +213,9 @@ CheckReport MakeReport() {
     DisplayModeRecord targetMode;
     SaveCurrentMode(savedMode);
     InspectDisplayLease(report.Lease);
-    // Where a lease left by killed launchers applies, the record holds what the launcher puts back:
-    // the mode in force is the one those launchers set.
-    report.Mode = DescribeMode(report.Lease.Finding == LeaseFinding::Applies ? report.Lease.Switched : savedMode);
+    // Where a display lease's switched mode is in force, the record holds what the launcher puts
+    // back: the mode in force is the one the lease set.
+    report.Mode = DescribeMode(report.Lease.SwitchedInForce ? report.Lease.Switched : savedMode);
     bool tested = TestTargetMode(targetMode);
     // As the launcher decides: a mode that was not recorded is never switched away from.
     report.TargetAccepted = tested && NamesMode(savedMode);

@@ -306,19 +306,25 @@ bool Holds(const Id* ids, int count, uint32_t id) {
     return false;
 }
 
-// The state of the lease as a tool sees it, within a section and on the display's view.
-LeaseFinding Judge(const LeaseSection& section, const XConnection* x, const RandrView* view, LeaseFile& lease) {
+// The state of the lease as a tool sees it, within a section and on the display's view; `inForce`
+// tells whether a launcher would take its recorded configuration now.
+LeaseFinding Judge(const LeaseSection& section, const XConnection* x, const RandrView* view, LeaseFile& lease,
+                   bool& inForce) {
+    inForce = false;
     LeaseRead read = ReadLease(section, lease);
     if (read != LeaseRead::Valid)
         return read == LeaseRead::Absent ? LeaseFinding::None : LeaseFinding::Bad;
+    if (x && view) {
+        DisplayModeRecord current{};
+        RecordCurrentMode(*x, *view, current);
+        inForce = LeaseApplies(lease, *x, *view, current);
+    }
     LeaseHold hold = ProbeLease(lease);
     if (hold != LeaseHold::Unheld)
         return hold == LeaseHold::Held ? LeaseFinding::Held : LeaseFinding::Restoring;
     if (!x || !view)
         return LeaseFinding::Unverified;
-    DisplayModeRecord current{};
-    RecordCurrentMode(*x, *view, current);
-    return LeaseApplies(lease, *x, *view, current) ? LeaseFinding::Applies : LeaseFinding::Stale;
+    return inForce ? LeaseFinding::Applies : LeaseFinding::Stale;
 }
 
 void FillLook(const LeaseSection& section, const LeaseFile& lease, LeaseFinding finding, LeaseLook& look) {
@@ -347,7 +353,8 @@ void OnDisplayLease(LeaseLook& look, Act act) {
         bool ready = OpenXConnection(x, XOperationLimitMs) == XOpenResult::Open &&
                      ReadRandrView(x, view) == ViewResult::Ready;
         LeaseFile lease{-1, 0, {}, {}};
-        LeaseFinding finding = Judge(section, ready ? &x : nullptr, ready ? &view : nullptr, lease);
+        bool inForce = false;
+        LeaseFinding finding = Judge(section, ready ? &x : nullptr, ready ? &view : nullptr, lease, inForce);
         DisplayModeRecord* records[] = {&lease.Recorded, &lease.Switched};
         for (DisplayModeRecord* record : records) {
             if (ready && record->Valid) {
@@ -358,6 +365,7 @@ void OnDisplayLease(LeaseLook& look, Act act) {
         FreeRandrView(view);
         CloseXConnection(x);
         FillLook(section, lease, finding, look);
+        look.SwitchedInForce = inForce;
         act(section, lease, finding);
         CloseLease(lease);
     }

@@ -84,7 +84,7 @@ int main(int argc, char** argv) {
             return Finish(std::string(HelpText) + PlatformHelpLine + HelpRest, 0);
         else if (options && std::strcmp(argv[i], "--version") == 0)
             return Finish("vgalaunch-check " VGALAUNCH_VERSION "\n", 0);
-        else if (options && std::strcmp(argv[i], "--json") == 0)
+        else if (options && (std::strcmp(argv[i], "--json") == 0 || IsPlatformJsonWord(argv[i])))
             json = true;
         else if (options && std::strcmp(argv[i], "--restore") == 0)
             restore = true;
@@ -101,5 +101,5 @@ int main(int argc, char** argv) {
         return Finish(text, status);
     }
     CheckReport report = MakeReport();
-    return Finish(json ? JsonReport(report) : TextReport(report), static_cast<int>(report.Result));
+    return Finish(json ? JsonReport(report) : TextReport(report, ConsoleWidth()), static_cast<int>(report.Result));
 }

@@ -4,6 +4,7 @@
 // to. Each case has a server and a run-time folder of its own.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -213,6 +214,22 @@ TEST_F(KilledLauncher, TheNextLauncherOfAnyProjectPutsTheModeBack) {
     RunOtherProject("Next");
     ExpectState(Initial, "after the next launcher");
     EXPECT_FALSE(LeaseLeft());
+}
+
+// A launcher killed between writing its lease and renaming it into place leaves the temporary
+// file, named with its process id; the next launcher that writes a lease removes it.
+TEST_F(KilledLauncher, TheTemporaryFileOfAKilledWriterGoes) {
+    pid_t gone = fork();
+    if (gone == 0)
+        _exit(0);
+    ASSERT_GT(gone, 0);
+    waitpid(gone, nullptr, 0);
+    RunOtherProject("First");  // makes the folder
+    std::string temporary = LeaseName() + "+" + std::to_string(gone);
+    WriteFile(Runtime.At(temporary), "");
+    RunOtherProject("Next");
+    ExpectState(Initial, "after the next launcher");
+    EXPECT_FALSE(Runtime.Exists(temporary)) << "the killed writer's file is still there";
 }
 
 // A larger screen around the same mode: the lease's switched configuration is no longer what the

@@ -1,7 +1,9 @@
 #include "display_lease.h"
 
+#include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -18,15 +20,20 @@
 namespace {
 
 const char LeasePrefix[] = ".display.";
+// The display's lock file, empty and kept like a guard file: the two prefixes differ before any
+// byte an encoded name can hold, so no display's lock file is another display's lease.
+const char LockPrefix[] = ".lock.";
 const char LeaseHeader[] = "vgalaunch display lease 1\n";
 const char LeaseEnd[] = "end\n";
 // A lease is a few hundred bytes; anything larger is no lease and is not read through.
 constexpr int MaxLeaseBytes = 2048;
 
-// How long a launcher waits for the folder lock, and for a restore under way on its display: the
-// longest a holder keeps either is one bounded display operation, a restore retry window at most.
-const int SectionWaitMs = 10000;
-const int RestoreWaitMs = 20000;
+// How long a launcher waits for the display's lock, and for a restore under way on its display: a
+// holder keeps the lock for one display operation at most, and a restore goes on for its retry
+// window and one more operation. A local server answers in about a millisecond, so these are
+// reached only on a display that hardly answers at all.
+const int SectionWaitMs = XOperationCapMs + XSilenceLimitMs;
+const int RestoreWaitMs = RestoreRetryMs + XOperationCapMs + XSilenceLimitMs;
 const int LockPauseMs = 2;
 const int LongestLockPauseMs = 50;
 
@@ -89,8 +96,8 @@ bool LeaseDisplayName(const char* display, char* name, int capacity) {
     return true;
 }
 
-bool LeaseFileName(const char* display, char (&file)[LeaseNameCapacity]) {
-    int at = CopyText(LeasePrefix, file, 0, LeaseNameCapacity);
+bool LeaseFileName(const char* prefix, const char* display, char (&file)[LeaseNameCapacity]) {
+    int at = CopyText(prefix, file, 0, LeaseNameCapacity);
     return at >= 0 && EncodeFileName(display, file + at, LeaseNameCapacity - at);
 }
 
@@ -247,6 +254,29 @@ bool TemporaryName(const LeaseSection& section, char (&name)[LeaseNameCapacity +
     return at >= 0 && snprintf(name + at, sizeof name - at, "+%ld", static_cast<long>(getpid())) > 0;
 }
 
+// Removes the temporary leases of launchers that were killed while they wrote one: their process
+// is gone. Within a section, so no live launcher's file is ever taken for one.
+void RemoveOrphanedTemporaries(const LeaseSection& section) {
+    int listing = openat(section.Folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    DIR* folder = listing >= 0 ? fdopendir(listing) : nullptr;
+    if (!folder) {
+        if (listing >= 0)
+            close(listing);
+        return;
+    }
+    size_t length = strlen(section.FileName);
+    while (dirent* entry = readdir(folder)) {
+        const char* pid = entry->d_name + length + 1;
+        if (strncmp(entry->d_name, section.FileName, length) != 0 || entry->d_name[length] != '+' || !IsDigit(*pid))
+            continue;
+        char* end = nullptr;
+        long process = strtol(pid, &end, 10);
+        if (*end == '\0' && process > 0 && kill(static_cast<pid_t>(process), 0) != 0 && errno == ESRCH)
+            unlinkat(section.Folder, entry->d_name, 0);
+    }
+    closedir(folder);
+}
+
 // Writes the lease whole under a temporary name, takes its shared lock and only then renames it
 // into place: no other launcher ever sees it partly written or unheld.
 bool WriteLease(const LeaseSection& section, const LeaseFile& contents, LeaseFile& lease) {
@@ -255,6 +285,7 @@ bool WriteLease(const LeaseSection& section, const LeaseFile& contents, LeaseFil
     int length = LeaseText(contents, text);
     if (length < 0 || !TemporaryName(section, temporary))
         return false;
+    RemoveOrphanedTemporaries(section);
     unlinkat(section.Folder, temporary, 0);  // one left by a killed launcher of the same pid
     int descriptor = openat(section.Folder, temporary, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (descriptor < 0)
@@ -350,7 +381,7 @@ void OnDisplayLease(LeaseLook& look, Act act) {
     if (section.Locked) {
         XConnection x;
         RandrView view{};
-        bool ready = OpenXConnection(x, XOperationLimitMs) == XOpenResult::Open &&
+        bool ready = OpenXConnection(x) == XOpenResult::Open &&
                      ReadRandrView(x, view) == ViewResult::Ready;
         LeaseFile lease{-1, 0, {}, {}};
         bool inForce = false;
@@ -375,27 +406,29 @@ void OnDisplayLease(LeaseLook& look, Act act) {
 }  // namespace
 
 void BeginLeaseSection(LeaseSection& section) {
-    section.Folder = -1;
+    section.Folder = section.Lock = -1;
     section.Locked = false;
     section.FileName[0] = section.Display[0] = '\0';
     HoldStops(section.Previous);
     const char* display = getenv("DISPLAY");
+    char lockName[LeaseNameCapacity];
     if (!display || !display[0] || !LeaseDisplayName(display, section.Display, LeaseNameCapacity) ||
-        !LeaseFileName(section.Display, section.FileName))
+        !LeaseFileName(LeasePrefix, section.Display, section.FileName) ||
+        !LeaseFileName(LockPrefix, section.Display, lockName))
         return;
-    // The guard opens its folder only as a path; a lock needs the folder opened for reading.
     GuardAnswer answer{};
-    int path = OpenGuardFolder(answer);
-    section.Folder = path >= 0 ? openat(path, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC) : -1;
-    if (path >= 0)
-        close(path);
-    section.Locked = section.Folder >= 0 && LockWithin(section.Folder, LOCK_EX, SectionWaitMs);
+    section.Folder = OpenGuardFolder(answer);
+    if (section.Folder >= 0)
+        section.Lock = openat(section.Folder, lockName, O_RDONLY | O_CREAT | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0600);
+    section.Locked = section.Lock >= 0 && LockWithin(section.Lock, LOCK_EX, SectionWaitMs);
 }
 
 void EndLeaseSection(LeaseSection& section) {
+    if (section.Lock >= 0)
+        close(section.Lock);  // and with it the lock
     if (section.Folder >= 0)
-        close(section.Folder);  // and with it the lock
-    section.Folder = -1;
+        close(section.Folder);
+    section.Folder = section.Lock = -1;
     section.Locked = false;
     sigprocmask(SIG_SETMASK, &section.Previous, nullptr);
 }

@@ -9,8 +9,8 @@
 // file, the others leave the display as it is. A lease that nobody holds was left by launchers
 // that were killed: the next launcher takes it over while the display still shows exactly the
 // switched configuration, and drops it otherwise. Every change to a lease, and every display
-// change made under one, happens with the guard folder itself flocked, so that the lease a
-// launcher reads and the display it sees belong together.
+// change made under one, happens with the display's lock file (".lock." and the same name)
+// flocked, so that the lease a launcher reads and the display it sees belong together.
 #pragma once
 
 #include <signal.h>
@@ -20,11 +20,12 @@
 
 constexpr int LeaseNameCapacity = 256;
 
-// The guard folder locked against the lease and display changes of the user's other launchers;
-// the stop signals of job control are held back meanwhile, so that no launcher is stopped while
-// it keeps the others waiting.
+// The display's lock file locked against the lease and display changes of the user's other
+// launchers on the display; the stop signals of job control are held back meanwhile, so that no
+// launcher is stopped while it keeps the others waiting.
 struct LeaseSection {
-    int Folder;        // the guard folder, or -1
+    int Folder;        // the guard folder (opened as a path), or -1
+    int Lock;          // the display's lock file, or -1
     bool Locked;       // false: no folder, no display named, or it stayed locked for the whole wait
     sigset_t Previous;  // the signal mask to go back to
     char FileName[LeaseNameCapacity];  // the display's lease in the folder
@@ -94,6 +95,9 @@ void EnterLease(LeaseSection& section, const DisplayModeRecord& target);
 // is what to put back (the lease's recorded configuration, or `restore` itself without a lease).
 bool LeaveLease(DisplayModeRecord& restore);
 void FinishLease(const LeaseSection& section, bool finalAnswer);
+
+// How long after its first attempt the restore is tried again.
+constexpr int RestoreRetryMs = 10000;
 
 enum class RestoreAnswer {
     Set,        // the display took the configuration

@@ -13,9 +13,8 @@
 namespace {
 
 // The restore is tried again while the display cannot be reached or turns it down for a reason
-// that passes (a server restarting, its client table full for a moment), for this long after the
-// first attempt; the pause between attempts doubles from the first figure up to the last.
-const int RestoreRetryMs = 10000;
+// that passes (a server restarting, its client table full for a moment), for RestoreRetryMs after
+// the first attempt; the pause between attempts doubles from the first figure up to the last.
 const int FirstRetryPauseMs = 50;
 const int LongestRetryPauseMs = 1000;
 

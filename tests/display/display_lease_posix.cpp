@@ -19,6 +19,7 @@
 #include "display_probe_posix.h"
 #include "fixture_files.h"
 #include "launcher_run.h"
+#include "named_cases.h"
 #include "test_process.h"
 #include "x_server_posix.h"
 
@@ -149,8 +150,6 @@ struct OverlapCase {
     bool FirstEndsFirst;
 };
 
-void PrintTo(const OverlapCase& c, std::ostream* out) { *out << c.Name; }
-
 class TwoProjects : public LeaseCase, public ::testing::WithParamInterface<OverlapCase> {};
 
 TEST_P(TwoProjects, OverlappingRunsEndInTheModeBeforeTheFirstSwitch) {
@@ -174,7 +173,7 @@ TEST_P(TwoProjects, OverlappingRunsEndInTheModeBeforeTheFirstSwitch) {
 INSTANTIATE_TEST_SUITE_P(Lease, TwoProjects,
                          ::testing::Values(OverlapCase{"FirstStartedEndsFirst", true},
                                            OverlapCase{"FirstStartedEndsLast", false}),
-                         [](const auto& info) { return std::string(info.param.Name); });
+                         ByCaseName());
 
 class Crowd : public LeaseCase {};
 
@@ -274,8 +273,6 @@ struct BadLeaseCase {
     void (*Make)(const std::string& path, const std::string& lease, const std::string& spare);
 };
 
-void PrintTo(const BadLeaseCase& c, std::ostream* out) { *out << c.Name; }
-
 const BadLeaseCase BadLeases[] = {
     {"Empty", [](const std::string& path, const std::string&, const std::string&) { WriteFile(path, ""); }},
     {"CutShort",
@@ -343,7 +340,7 @@ TEST_P(BadLease, IsRemovedAndNeverApplied) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Lease, BadLease, ::testing::ValuesIn(BadLeases),
-                         [](const auto& info) { return std::string(info.param.Name); });
+                         ByCaseName());
 
 // --- vgalaunch-check ----------------------------------------------------------------------------
 

@@ -46,17 +46,6 @@ struct HeldLease {
 };
 HeldLease Held = {{}, 0, {-1, 0, {}, {}}};
 
-long long NowMs() {
-    timespec now;
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return now.tv_sec * 1000LL + now.tv_nsec / 1000000;
-}
-
-void PauseMs(int milliseconds) {
-    timespec pause{milliseconds / 1000, (milliseconds % 1000) * 1000000L};
-    nanosleep(&pause, nullptr);
-}
-
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 // ":5", ":5.0" and "unix:5" name the same screen: the lease is named by the host (none for a local
@@ -404,6 +393,17 @@ void OnDisplayLease(LeaseLook& look, Act act) {
 }
 
 }  // namespace
+
+long long NowMs() {
+    timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return now.tv_sec * 1000LL + now.tv_nsec / 1000000;
+}
+
+void PauseMs(int milliseconds) {
+    timespec pause{milliseconds / 1000, (milliseconds % 1000) * 1000000L};
+    nanosleep(&pause, nullptr);
+}
 
 void BeginLeaseSection(LeaseSection& section) {
     section.Folder = section.Lock = -1;

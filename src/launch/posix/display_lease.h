@@ -96,6 +96,10 @@ void EnterLease(LeaseSection& section, const DisplayModeRecord& target);
 bool LeaveLease(DisplayModeRecord& restore);
 void FinishLease(const LeaseSection& section, bool finalAnswer);
 
+// CLOCK_MONOTONIC in milliseconds, and a pause of that many: for the bounded waits.
+long long NowMs();
+void PauseMs(int milliseconds);
+
 // How long after its first attempt the restore is tried again.
 constexpr int RestoreRetryMs = 10000;
 

@@ -4,7 +4,6 @@
 // runs within a lease section (display_lease.h), so that launchers of several projects share one
 // switch of the display.
 #include <stdlib.h>
-#include <time.h>
 
 #include "display_lease.h"
 #include "launch/platform.h"
@@ -17,17 +16,6 @@ namespace {
 // the first attempt; the pause between attempts doubles from the first figure up to the last.
 const int FirstRetryPauseMs = 50;
 const int LongestRetryPauseMs = 1000;
-
-long long NowMs() {
-    timespec now;
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return now.tv_sec * 1000LL + now.tv_nsec / 1000000;
-}
-
-void PauseMs(int milliseconds) {
-    timespec pause{milliseconds / 1000, (milliseconds % 1000) * 1000000L};
-    nanosleep(&pause, nullptr);
-}
 
 // Reads the display on a connection of the operation's own, keeping in `answer` how far it got
 // and what it saw on the way, and hands a ready view to `use`.

@@ -46,6 +46,12 @@ const char HelpRest[] =
 // The whole text on standard output, or the reason it could not be written there.
 bool Write(const std::string& text) {
     errno = 0;
+    int console = WriteToConsole(text);
+    if (console >= 0) {
+        if (!console)
+            std::fprintf(stderr, "vgalaunch-check: cannot write the report: write error\n");
+        return console == 1;
+    }
     bool written = std::fwrite(text.data(), 1, text.size(), stdout) == text.size();
     written = std::fflush(stdout) == 0 && written && !std::ferror(stdout);
     if (!written)
@@ -100,6 +106,8 @@ int main(int argc, char** argv) {
         std::string text = RestoreLeaseNow(status);
         return Finish(text, status);
     }
+    if (!json)
+        ShowCharacters(ConsoleCharacters());
     CheckReport report = MakeReport();
     return Finish(json ? JsonReport(report) : TextReport(report, ConsoleWidth()), static_cast<int>(report.Result));
 }

@@ -10,7 +10,7 @@
 #include "settings_review.h"
 
 // The version of the JSON report's layout; it grows when a field changes its meaning or goes.
-constexpr int JsonFormatVersion = 2;
+constexpr int JsonFormatVersion = 3;
 
 // What the launcher would do, with the tool's exit status for each.
 enum class Outcome {
@@ -33,7 +33,7 @@ struct ProgramLook {
     std::string Name;          // empty: no program
     bool NameResolved = false; // false: the resolved name would not fit, so nothing is started
     std::string ResolvedName;
-    ProgramProbe Probe = {ProgramState::Missing, ""};
+    ProgramProbe Probe = {ProgramState::Missing, "", ""};
     std::string RunsIn;        // the folder it runs in, which is the launcher's; empty: no program
 };
 
@@ -42,10 +42,15 @@ struct CheckReport {
     SettingsReview Review;
     GuardState Guard;
     std::string GuardReason;  // why a named project has no guard; empty otherwise
+    std::string GuardCode;    // the same as a fixed word, also for an empty project name
+    std::string GuardHolder;  // how to find the launcher that holds the guard; empty when none does
+    long GuardHolderPid = 0;  // its process id, where the platform tells it
     ModeFacts Mode;           // the mode in force
+    std::string ModeCode;     // why none was recorded, as a fixed word; empty when one was
     LeaseLook Lease;          // the display lease left on the display (Linux)
     bool TargetAccepted;
     std::string Refusal;      // why the launcher would not switch; empty when it would
+    std::string RefusalCode;  // the same as a fixed word
     DisplayAction Action;
     ProgramLook Task;         // the task program, looked at on every display
     StartedProgram Role;      // the program the launcher would start once it holds the guard

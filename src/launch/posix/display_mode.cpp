@@ -25,7 +25,9 @@ void WithView(DisplayAnswer& answer, Use use) {
     RandrView view{};
     answer.LimitMs = XSilenceLimitMs;
     answer.CapMs = XOperationCapMs;
+    long long opening = NowMs();
     answer.Open = OpenXConnection(x, answer.Refusal, RefusalCapacity);
+    answer.OpenMs = static_cast<int>(NowMs() - opening);
     if (answer.Open == XOpenResult::Open) {
         answer.RootDepth = x.Screen->root_depth;
         answer.View = ReadRandrView(x, view);
@@ -125,7 +127,7 @@ Outcome SetConfiguration(const DisplayModeRecord& mode) {
     XOpenResult opened = OpenXConnection(x);
     Outcome outcome = Outcome::TryAgain;
     int major = 0, minor = 0;
-    if (opened == XOpenResult::NoDisplayName || opened == XOpenResult::NoLibraries) {
+    if (opened == XOpenResult::NoDisplayName || opened == XOpenResult::NoLibraries || opened == XOpenResult::BadName) {
         outcome = Outcome::Refused;
     } else if (opened == XOpenResult::Open && HasRandr12(x, major, minor)) {
         // The configuration's time stamp: the change is refused if another client changed it since.

@@ -457,7 +457,7 @@ XOpenResult Connect(XConnection& x, const char* name, char* refusal, int refusal
     char* host = nullptr;
     int display = 0, screen = 0;
     if (!x.Api->ParseDisplay(name, &host, &display, &screen))
-        return XOpenResult::Unreachable;
+        return XOpenResult::BadName;
     int descriptor = OpenSocket(x, name, host, display);
     free(host);
     if (descriptor < 0)

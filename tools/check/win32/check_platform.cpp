@@ -2,6 +2,7 @@
 // look at a program file.
 #include <windows.h>
 
+#include <climits>
 #include <cstring>
 #include <string>
 
@@ -27,12 +28,13 @@ const AnswerName AnswerNames[] = {
     {DISP_CHANGE_BADDUALVIEW, "DISP_CHANGE_BADDUALVIEW", "the system is DualView capable"},
 };
 
-// The depths at which the display lists 640 x 480, e.g. "16, 32"; empty when it lists none.
-std::string DepthsAt640x480() {
+// The depths below `below` at which the display lists a mode of `width` x `height` (a width of 0:
+// of any size), e.g. "16, 32"; empty when it lists none.
+std::string ListedDepthsText(int width, int height, int below) {
     int depths[MaxListedDepths];
-    int count = ListedDepths(640, 480, depths);
+    int count = ListedDepths(width, height, depths);
     std::string text;
-    for (int i = 0; i < count; ++i)
+    for (int i = 0; i < count && depths[i] < below; ++i)
         text += (text.empty() ? "" : ", ") + std::to_string(depths[i]);
     return text;
 }
@@ -68,25 +70,74 @@ std::string ExplainRefusal(const DisplayModeRecord& target) {
     text += " to a test of 640 x 480 at 8 bits per pixel";
     if (known)
         text += std::string(": ") + known->Meaning;
-    std::string depths = DepthsAt640x480();
+    std::string depths = ListedDepthsText(640, 480, INT_MAX);
     text += depths.empty() ? "; it lists no 640 x 480 mode at all" : "; it lists 640 x 480 at " + depths + " bits per pixel";
+    // Whether the display offers fewer colours at all: Windows 8 and later emulate 8 bits per pixel
+    // for a program that asks (as this one, whose manifest names no later Windows than 7), so a
+    // display that lists nothing below 32 is held there by something else.
+    std::string low = ListedDepthsText(0, 0, 32);
+    text += low.empty() ? "; it lists no mode below 32 bits per pixel at all"
+                        : "; below 32 bits per pixel it lists modes at " + low + " bits per pixel";
+    text += "; Windows 8 and later emulate 8-bit colour for programs that ask, so there a refusal comes from the "
+            "display driver, a Remote Desktop session or a virtual machine's display, not from the Windows version";
     return text;
+}
+
+// The program kinds that GetBinaryTypeA tells apart and no 64-bit Windows starts.
+struct OldProgram {
+    DWORD Type;
+    const char* Kind;
+    const char* Code;
+};
+
+const OldProgram OldPrograms[] = {
+    {SCS_DOS_BINARY, "an MS-DOS program", "ms-dos"},
+    {SCS_WOW_BINARY, "a 16-bit Windows program", "win16"},
+    {SCS_PIF_BINARY, "an MS-DOS program's settings file (PIF)", "pif"},
+    {SCS_OS216_BINARY, "a 16-bit OS/2 program", "os2"},
+    {SCS_POSIX_BINARY, "a POSIX program of the old POSIX subsystem", "posix"},
+};
+
+// DISP_CHANGE_BADMODE as "disp-change-badmode".
+std::string ReasonCode(const DisplayModeRecord& record) {
+    DEVMODEA mode;
+    std::memset(&mode, 0, sizeof mode);
+    std::memcpy(&mode, record.Bytes, ModeRecordSize);
+    if (record.Answer.TestCode == DISP_CHANGE_SUCCESSFUL)
+        return mode.dmFields == 0 ? "settings-unreadable" : "";
+    for (const AnswerName& entry : AnswerNames) {
+        if (entry.Code == record.Answer.TestCode) {
+            std::string code = entry.Name;
+            for (char& c : code)
+                c = c == '_' ? '-' : static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+            return code;
+        }
+    }
+    return "disp-change-unknown";
 }
 
 ProgramProbe ProbeProgram(const char* resolvedName) {
     DWORD attributes = GetFileAttributesA(resolvedName);
     if (attributes == INVALID_FILE_ATTRIBUTES)
-        return {ProgramState::Missing, ""};
+        return {ProgramState::Missing, "", ""};
     if (attributes & FILE_ATTRIBUTE_DIRECTORY)
-        return {ProgramState::Directory, ""};
+        return {ProgramState::Directory, "", ""};
     DWORD type = 0;
     if (!GetBinaryTypeA(resolvedName, &type))
-        return {ProgramState::NotStartable, "not a Windows program"};
+        return {ProgramState::NotStartable, "not a Windows program", "not-a-windows-program"};
     if (type == SCS_32BIT_BINARY)
-        return {ProgramState::Startable, "a 32-bit Windows program"};
+        return {ProgramState::Startable, "a 32-bit Windows program", "win32"};
     if (type == SCS_64BIT_BINARY)
-        return {ProgramState::Startable, "a 64-bit Windows program, which needs 64-bit Windows"};
-    return {ProgramState::NotStartable, "an MS-DOS or 16-bit program"};
+        return {ProgramState::Startable, "a 64-bit Windows program, which needs 64-bit Windows", "win64"};
+    const OldProgram* old = &OldPrograms[0];
+    for (const OldProgram& entry : OldPrograms) {
+        if (entry.Type == type)
+            old = &entry;
+    }
+    return {ProgramState::NotStartable,
+            std::string(old->Kind) + ": 64-bit Windows runs no MS-DOS or 16-bit program at all; a 32-bit Windows "
+            "(with its MS-DOS support) or an emulator (of MS-DOS, or of an older PC with its Windows) can run it",
+            old->Code};
 }
 
 std::string CurrentFolder() {

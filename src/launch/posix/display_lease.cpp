@@ -407,15 +407,16 @@ void PauseMs(int milliseconds) {
 
 void BeginLeaseSection(LeaseSection& section) {
     section.Folder = section.Lock = -1;
-    section.Locked = false;
+    section.Locked = section.StopsHeld = false;
     section.FileName[0] = section.Display[0] = '\0';
-    HoldStops(section.Previous);
     const char* display = getenv("DISPLAY");
     char lockName[LeaseNameCapacity];
     if (!display || !display[0] || !LeaseDisplayName(display, section.Display, LeaseNameCapacity) ||
         !LeaseFileName(LeasePrefix, section.Display, section.FileName) ||
         !LeaseFileName(LockPrefix, section.Display, lockName))
         return;
+    HoldStops(section.Previous);
+    section.StopsHeld = true;
     GuardAnswer answer{};
     section.Folder = OpenGuardFolder(answer);
     if (section.Folder >= 0)
@@ -430,7 +431,9 @@ void EndLeaseSection(LeaseSection& section) {
         close(section.Folder);
     section.Folder = section.Lock = -1;
     section.Locked = false;
-    sigprocmask(SIG_SETMASK, &section.Previous, nullptr);
+    if (section.StopsHeld)
+        sigprocmask(SIG_SETMASK, &section.Previous, nullptr);
+    section.StopsHeld = false;
 }
 
 LeaseRead ReadLease(const LeaseSection& section, LeaseFile& lease) {

@@ -27,7 +27,8 @@ struct LeaseSection {
     int Folder;        // the guard folder (opened as a path), or -1
     int Lock;          // the display's lock file, or -1
     bool Locked;       // false: no folder, no display named, or it stayed locked for the whole wait
-    sigset_t Previous;  // the signal mask to go back to
+    bool StopsHeld;     // the stops are held back, and Previous is the mask to go back to
+    sigset_t Previous;
     char FileName[LeaseNameCapacity];  // the display's lease in the folder
     char Display[LeaseNameCapacity];   // the display's name as the lease gives it, e.g. ":5.0"
 };

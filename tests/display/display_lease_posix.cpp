@@ -204,6 +204,28 @@ TEST_F(Crowd, EightProjectsStartedTogetherAndEndedInARandomOrder) {
     EXPECT_FALSE(LeaseLeft());
 }
 
+// Launchers whose task ends at once (a switch and straight back) among ones whose task runs: while
+// any task still runs the display stays switched, and the last one to end puts the mode back.
+TEST_F(Crowd, LaunchersThatSwitchAndStraightBackAmongRunningOnes) {
+    const int count = 8;
+    std::vector<std::unique_ptr<ProjectRun>> runs;
+    for (int i = 0; i < count; ++i)
+        runs.push_back(std::make_unique<ProjectRun>("Mixed " + std::to_string(i), i % 2 ? "block\n" : ""));
+    for (auto& run : runs)
+        ASSERT_TRUE(run->Start(Environment));
+    for (int i = 0; i < count; ++i) {
+        ASSERT_EQ(runs[i]->TaskMode().rfind("640x480@", 0), 0u) << "project " << i;
+        if (i % 2 == 0)
+            runs[i]->End();
+    }
+    EXPECT_TRUE(AtTarget(ReadDisplayState())) << "a launcher put a mode back under running tasks: "
+                                              << Describe(ReadDisplayState());
+    for (int i = count - 1; i > 0; i -= 2)
+        runs[i]->End();
+    ExpectState(Initial, "after every launcher");
+    EXPECT_FALSE(LeaseLeft());
+}
+
 // --- a launcher killed outright ---------------------------------------------------------------------
 
 class KilledLauncher : public LeaseCase {};

@@ -6,12 +6,10 @@
 
 #include "check_report.h"
 #include "check_system.h"
+#include "exit_status.h"
 #include "lease_report.h"
 
 namespace {
-
-const int WriteError = 1;
-const int UsageError = 2;
 
 // The help, in two parts around the platform's own help words.
 const char HelpText[] =
@@ -25,23 +23,22 @@ const char HelpText[] =
     "Options:\n"
     "  --json      print the same facts as one JSON object\n"
     "  --restore   the one change the tool makes: put back now the mode that a display lease left by\n"
-    "              killed launchers records (Linux), where the next launcher would, and remove it\n"
+    "              killed launchers records (Linux), where the next launcher would, and remove it;\n"
+    "              exit status 0 when it is back or nothing was left to put back, 6 when running\n"
+    "              launchers hold the lease, 7 when the display did not take the mode\n"
     "  -h, --help  print this help and exit\n";
 const char HelpRest[] =
     "  --version   print the version and exit\n"
     "  --          end of the options\n"
     "\n"
-    "Exit status:\n"
-    "  0  the launcher would start the task program\n"
-    "  1  the report could not be written\n"
-    "  2  usage error\n"
-    "  3  the launcher would start the fallback program \"Morlix.exe\"\n"
-    "  4  the launcher would start nothing\n"
-    "  5  the launcher would end at once: another launcher for this project holds the guard\n"
-    "With --restore:\n"
-    "  0  the mode was put back, or no lease was left to put back\n"
-    "  6  nothing done: launchers still run on the display and hold the lease\n"
-    "  7  the display did not take the mode back\n";
+    "Exit status:\n";
+
+std::string HelpWords() {
+    std::string text = std::string(HelpText) + PlatformHelpLine + HelpRest;
+    for (const ExitStatusMeaning& entry : ExitStatusMeanings)
+        text += "  " + std::to_string(entry.Status) + "  " + entry.Meaning + "\n";
+    return text;
+}
 
 // The whole text on standard output, or the reason it could not be written there.
 bool Write(const std::string& text) {
@@ -61,7 +58,7 @@ bool Write(const std::string& text) {
 }
 
 int Finish(const std::string& text, int status) {
-    int result = Write(text) ? status : WriteError;
+    int result = Write(text) ? status : ExitWriteError;
     EndOfRun();
     return result;
 }
@@ -69,7 +66,7 @@ int Finish(const std::string& text, int status) {
 int UsageFailure(const char* message, const char* argument) {
     std::fprintf(stderr, "vgalaunch-check: %s '%s'; try 'vgalaunch-check --help'\n", message, argument);
     EndOfRun();
-    return UsageError;
+    return ExitUsageError;
 }
 
 bool IsHelpWord(const char* argument) {
@@ -87,7 +84,7 @@ int main(int argc, char** argv) {
         if (options && std::strcmp(argv[i], "--") == 0)
             options = false;
         else if (options && IsHelpWord(argv[i]))
-            return Finish(std::string(HelpText) + PlatformHelpLine + HelpRest, 0);
+            return Finish(HelpWords(), 0);
         else if (options && std::strcmp(argv[i], "--version") == 0)
             return Finish("vgalaunch-check " VGALAUNCH_VERSION "\n", 0);
         else if (options && (std::strcmp(argv[i], "--json") == 0 || IsPlatformJsonWord(argv[i])))

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "check_platform.h"
+#include "exit_status.h"
 #include "launch/launch_decision.h"
 #include "settings_review.h"
 
@@ -14,10 +15,10 @@ constexpr int JsonFormatVersion = 3;
 
 // What the launcher would do, with the tool's exit status for each.
 enum class Outcome {
-    Task = 0,        // start the task program
-    Fallback = 3,    // start the fallback program "Morlix.exe"
-    Nothing = 4,     // start nothing: no task program named, or the program is missing or no program
-    EndsAtOnce = 5,  // end at once: another launcher for the project holds the guard
+    Task = ExitTask,              // start the task program
+    Fallback = ExitFallback,      // start the fallback program "Morlix.exe"
+    Nothing = ExitNothing,        // start nothing: no task program named, or it is missing or no program
+    EndsAtOnce = ExitEndsAtOnce,  // end at once: another launcher for the project holds the guard
 };
 
 // What the launcher would do with the display.
@@ -42,6 +43,8 @@ struct CheckReport {
     SettingsReview Review;
     GuardState Guard;
     std::string GuardReason;  // why a named project has no guard; empty otherwise
+    std::string GuardFolder;  // where the guard's lock files lie (Linux); empty on Windows
+    std::string GuardFolderReason;  // why there
     std::string GuardCode;    // the same as a fixed word, also for an empty project name
     std::string GuardHolder;  // how to find the launcher that holds the guard; empty when none does
     long GuardHolderPid = 0;  // its process id, where the platform tells it

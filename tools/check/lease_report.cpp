@@ -1,5 +1,6 @@
 #include "lease_report.h"
 
+#include "exit_status.h"
 #include "text_form.h"
 
 namespace {
@@ -46,8 +47,8 @@ const RestoreWording RestoreWordings[] = {
     {LeaseRestore::NothingLeft, 0, "No display lease is left on this display: nothing to put back."},
     {LeaseRestore::Restored, 0, "Put back: "},
     {LeaseRestore::Removed, 0, "Removed the lease, and put nothing back: "},
-    {LeaseRestore::StillHeld, RestoreStillHeld, "Nothing done: "},
-    {LeaseRestore::Failed, RestoreFailed, "Not put back: "},
+    {LeaseRestore::StillHeld, ExitRestoreStillHeld, "Nothing done: "},
+    {LeaseRestore::Failed, ExitRestoreFailed, "Not put back: "},
 };
 
 }  // namespace

@@ -11,10 +11,6 @@ std::string LeaseLine(const LeaseLook& lease);
 // The lease as a JSON object ({"state":"none"} where there is none).
 std::string JsonLease(const LeaseLook& lease);
 
-// The exit statuses of --restore besides 0 (restored, or nothing left to restore).
-constexpr int RestoreStillHeld = 6;
-constexpr int RestoreFailed = 7;
-
 // Puts the lease's recorded configuration back where a launcher taking it over would; the text
-// for a person and the tool's exit status.
+// for a person and the tool's exit status (exit_status.h).
 std::string RestoreLeaseNow(int& status);

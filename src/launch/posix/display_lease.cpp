@@ -16,6 +16,7 @@
 #include "guard_folder.h"
 #include "launch/lease_inspect.h"
 #include "launch/program_name.h"
+#include "monotonic_clock.h"
 
 namespace {
 
@@ -43,8 +44,9 @@ struct HeldLease {
     DisplayModeRecord Recorded;
     long Server;
     LeaseFile File;
+    bool Written;  // by this launcher, for its switch
 };
-HeldLease Held = {{}, 0, {-1, 0, {}, {}}};
+HeldLease Held = {{}, 0, {-1, 0, {}, {}}, false};
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
@@ -103,12 +105,12 @@ void HoldStops(sigset_t& previous) {
 
 // Takes `operation` on `descriptor` without blocking, trying again until `limitMs` has passed.
 bool LockWithin(int descriptor, int operation, int limitMs) {
-    long long giveUp = NowMs() + limitMs;
+    long long giveUp = MonotonicNs() + limitMs * NanosecondsPerMs;
     int pause = LockPauseMs;
     while (flock(descriptor, operation | LOCK_NB) != 0) {
         if (errno != EWOULDBLOCK && errno != EINTR)
             return false;
-        if (NowMs() + pause >= giveUp)
+        if (MonotonicNs() + pause * NanosecondsPerMs >= giveUp)
             return false;
         PauseMs(pause);
         pause = pause * 2 < LongestLockPauseMs ? pause * 2 : LongestLockPauseMs;
@@ -205,7 +207,7 @@ bool ParseLease(const char* text, int length, LeaseFile& lease) {
     ReadRecord(reader, "recorded", lease.Recorded);
     ReadRecord(reader, "switched", lease.Switched);
     reader.Take(LeaseEnd);
-    lease.Recorded.Recorded = true;
+    lease.Recorded.IsRestore = true;
     return !reader.Failed && reader.At == reader.End;
 }
 
@@ -394,17 +396,6 @@ void OnDisplayLease(LeaseLook& look, Act act) {
 
 }  // namespace
 
-long long NowMs() {
-    timespec now;
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return now.tv_sec * 1000LL + now.tv_nsec / 1000000;
-}
-
-void PauseMs(int milliseconds) {
-    timespec pause{milliseconds / 1000, (milliseconds % 1000) * 1000000L};
-    nanosleep(&pause, nullptr);
-}
-
 void BeginLeaseSection(LeaseSection& section) {
     section.Folder = section.Lock = -1;
     section.Locked = section.StopsHeld = false;
@@ -553,7 +544,7 @@ void TakeLeasedRecord(const LeaseSection& section, const XConnection& x, const R
 }
 
 void EnterLease(LeaseSection& section, const DisplayModeRecord& target) {
-    long long giveUp = NowMs() + RestoreWaitMs;
+    long long giveUp = MonotonicNs() + RestoreWaitMs * NanosecondsPerMs;
     int pause = LockPauseMs;
     while (section.Locked && Held.Recorded.Valid) {
         LeaseFile lease;
@@ -569,7 +560,7 @@ void EnterLease(LeaseSection& section, const DisplayModeRecord& target) {
             CloseLease(lease);
             if (hold == LeaseHold::Restoring) {
                 // The last launcher puts the display back now: wait for it to finish.
-                if (NowMs() + pause >= giveUp)
+                if (MonotonicNs() + pause * NanosecondsPerMs >= giveUp)
                     return;
                 EndLeaseSection(section);
                 PauseMs(pause);
@@ -582,7 +573,7 @@ void EnterLease(LeaseSection& section, const DisplayModeRecord& target) {
         }
         // None, a bad one, or one that nobody holds: SaveCurrentMode has already taken over its
         // recorded configuration where it applied; a new lease replaces it.
-        WriteLease(section, LeaseFile{-1, Held.Server, Held.Recorded, target}, Held.File);
+        Held.Written = WriteLease(section, LeaseFile{-1, Held.Server, Held.Recorded, target}, Held.File);
         return;
     }
 }
@@ -597,6 +588,12 @@ bool LeaveLease(DisplayModeRecord& restore) {
     }
     restore = Held.File.Recorded;
     return true;
+}
+
+void WithdrawLease(const LeaseSection& section) {
+    if (Held.Written)
+        RemoveOwnLease(section, Held.File);
+    CloseLease(Held.File);
 }
 
 void FinishLease(const LeaseSection& section, bool finalAnswer) {

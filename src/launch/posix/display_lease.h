@@ -96,10 +96,9 @@ void EnterLease(LeaseSection& section, const DisplayModeRecord& target);
 // is what to put back (the lease's recorded configuration, or `restore` itself without a lease).
 bool LeaveLease(DisplayModeRecord& restore);
 void FinishLease(const LeaseSection& section, bool finalAnswer);
-
-// CLOCK_MONOTONIC in milliseconds, and a pause of that many: for the bounded waits.
-long long NowMs();
-void PauseMs(int milliseconds);
+// For a switch that was withheld: the lease this launcher entered is left (removed where it wrote
+// it; within the same section as the entry, so no other launcher joined it meanwhile).
+void WithdrawLease(const LeaseSection& section);
 
 // How long after its first attempt the restore is tried again.
 constexpr int RestoreRetryMs = 10000;

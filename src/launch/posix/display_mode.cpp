@@ -7,7 +7,9 @@
 
 #include "display_lease.h"
 #include "launch/platform.h"
+#include "monotonic_clock.h"
 #include "randr_view.h"
+#include "stop_signals.h"
 
 namespace {
 
@@ -17,17 +19,24 @@ namespace {
 const int FirstRetryPauseMs = 50;
 const int LongestRetryPauseMs = 1000;
 
+// A switch that a stop signal came before is not made, and then there is nothing to put back:
+// the screen is not changed twice for a program that is never started.
+bool SwitchWithheld = false;
+
 // Reads the display on a connection of the operation's own, keeping in `answer` how far it got
-// and what it saw on the way, and hands a ready view to `use`.
+// and what it saw on the way, and hands a ready view to `use`. After a stop signal nothing will
+// be started, so the display is not even looked at.
 template <typename Use>
 void WithView(DisplayAnswer& answer, Use use) {
+    if (StopArrived())
+        return;
     XConnection x;
     RandrView view{};
     answer.LimitMs = XSilenceLimitMs;
     answer.CapMs = XOperationCapMs;
-    long long opening = NowMs();
+    long long opening = MonotonicNs();
     answer.Open = OpenXConnection(x, answer.Refusal, RefusalCapacity);
-    answer.OpenMs = static_cast<int>(NowMs() - opening);
+    answer.OpenMs = static_cast<int>((MonotonicNs() - opening) / NanosecondsPerMs);
     if (answer.Open == XOpenResult::Open) {
         answer.RootDepth = x.Screen->root_depth;
         answer.View = ReadRandrView(x, view);
@@ -97,13 +106,17 @@ ChangeRequests QueueChange(const XConnection& x, const DisplayModeRecord& mode, 
     return requests;
 }
 
-enum class Outcome { Done, Refused, TryAgain };
+enum class Outcome { Done, Refused, TryAgain, Withheld };
 
 // Sends the change in one piece, with no signal able to stop or end the process between the grab
-// and its release.
+// and its release. A switch (not a restore) is withheld when a stop signal came before it.
 Outcome SendChange(XConnection& x, const DisplayModeRecord& mode, xcb_timestamp_t config) {
     sigset_t previous;
     HoldAsynchronousSignals(previous);
+    if (!mode.IsRestore && StopRequested(previous)) {
+        ReleaseAsynchronousSignals(previous);
+        return Outcome::Withheld;
+    }
     ChangeRequests requests = QueueChange(x, mode, config);
     FlushX(x);
     ReleaseAsynchronousSignals(previous);
@@ -172,10 +185,11 @@ bool TestTargetMode(DisplayModeRecord& targetMode) {
 // The restore is tried again for a while, so that a server that is briefly unreachable still gets
 // the recorded mode back; the section is left during each pause.
 RestoreAnswer PutBack(LeaseSection& section, const DisplayModeRecord& record) {
-    long long giveUp = NowMs() + RestoreRetryMs;
+    long long giveUp = MonotonicNs() + RestoreRetryMs * NanosecondsPerMs;
     int pause = FirstRetryPauseMs;
     Outcome outcome;
-    while ((outcome = SetConfiguration(record)) == Outcome::TryAgain && NowMs() + pause < giveUp) {
+    while ((outcome = SetConfiguration(record)) == Outcome::TryAgain &&
+           MonotonicNs() + pause * NanosecondsPerMs < giveUp) {
         EndLeaseSection(section);
         PauseMs(pause);
         pause = pause * 2 < LongestRetryPauseMs ? pause * 2 : LongestRetryPauseMs;
@@ -186,18 +200,25 @@ RestoreAnswer PutBack(LeaseSection& section, const DisplayModeRecord& record) {
                                          : RestoreAnswer::GaveUp;
 }
 
-// The switch is one attempt, made with the lease in place: the task program waits for it. The
-// restore is made only by the last launcher on the display, and removes the lease once the
-// display has given its final answer.
+// The switch is one attempt, made with the lease in place: the task program waits for it. A
+// switch that a stop signal came before is not made, and its lease is withdrawn. The restore
+// (IsRestore) is made only by the last launcher on the display, and removes the lease once the
+// display has given its final answer; after a withheld switch it has nothing to do.
 void ApplyMode(const DisplayModeRecord& mode) {
-    if (!mode.Valid)
+    if (!mode.Valid || (mode.IsRestore && SwitchWithheld))
         return;
+    if (!mode.IsRestore && StopArrived()) {
+        SwitchWithheld = true;
+        return;
+    }
     LeaseSection section;
     BeginLeaseSection(section);
     DisplayModeRecord restore = mode;
-    if (!mode.Recorded) {
+    if (!mode.IsRestore) {
         EnterLease(section, mode);
-        SetConfiguration(mode);
+        SwitchWithheld = SetConfiguration(mode) == Outcome::Withheld;
+        if (SwitchWithheld)
+            WithdrawLease(section);
     } else if (LeaveLease(restore)) {
         FinishLease(section, PutBack(section, restore) != RestoreAnswer::GaveUp);
     }

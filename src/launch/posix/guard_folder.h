@@ -2,11 +2,11 @@
 // guard and the display lease share.
 #pragma once
 
-#include "platform_records.h"  // GuardFolderNameCapacity, GuardAnswer
+#include "platform_records.h"  // GuardFolderNameCapacity, RuntimeDirUse
 
-// "$XDG_RUNTIME_DIR" when it is set to an absolute path, as the XDG base directory rules have it,
-// else "/tmp"; `name` gets "vgalaunch" or "vgalaunch-<uid>" to go with it.
-const char* GuardFolderParent(char (&name)[GuardFolderNameCapacity]);
+// "$XDG_RUNTIME_DIR" when it names a folder fit for it, else "/tmp"; `name` gets "vgalaunch" or
+// "vgalaunch-<uid>" to go with it, and `why` the reason.
+const char* GuardFolderParent(char (&name)[GuardFolderNameCapacity], RuntimeDirUse& why);
 
 // The user's guard folder, opened (close-on-exec): created where missing, and used only when it is
 // a directory of this user's own, no symlink, mode 0700. -1 otherwise; `answer` says why.

@@ -16,28 +16,23 @@
 #include <time.h>
 #include <unistd.h>
 
+#include "monotonic_clock.h"
+
 namespace {
 
-const long long NanosecondsPerMs = 1000000;
 // A local server whose queue of waiting connections is full is asked again after this pause.
 const int FullQueuePauseMs = 10;
-
-long long Now() {
-    timespec now;
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return now.tv_sec * 1000 * NanosecondsPerMs + now.tv_nsec;
-}
 
 // What is left of the wait in progress: until the server has been silent too long, or the
 // operation's cap, whichever comes first.
 int RemainingMs(const XConnection& x) {
     long long until = x.SilentUntil < x.CapUntil ? x.SilentUntil : x.CapUntil;
-    long long left = until - Now();
+    long long left = until - MonotonicNs();
     return left <= 0 ? 0 : static_cast<int>((left + NanosecondsPerMs - 1) / NanosecondsPerMs);
 }
 
 // The server has just said something.
-void RenewSilence(XConnection& x) { x.SilentUntil = Now() + XSilenceLimitMs * NanosecondsPerMs; }
+void RenewSilence(XConnection& x) { x.SilentUntil = MonotonicNs() + XSilenceLimitMs * NanosecondsPerMs; }
 
 // A descriptor number above the standard three, so that moving another onto 2 cannot close it.
 int AboveStandard(int descriptor) {
@@ -52,11 +47,26 @@ int AboveStandard(int descriptor) {
 // a pipe of our own, read afterwards; the caller's standard error is put back after.
 struct QuietStandardError {
     int Saved;     // the caller's descriptor 2, or -1 when it was closed
+    int Flags;     // its descriptor flags, close-on-exec among them, given back with it
     int Reader;    // our end of the pipe
 };
 
+// Descriptor 2 as the caller had it: the same file with the same descriptor flags (dup2 alone
+// would drop close-on-exec), or closed.
+void PutBackStandardError(QuietStandardError& quiet) {
+    if (quiet.Saved < 0) {
+        close(2);
+        return;
+    }
+    dup3(quiet.Saved, 2, quiet.Flags >= 0 && (quiet.Flags & FD_CLOEXEC) ? O_CLOEXEC : 0);
+    close(quiet.Saved);
+}
+
 bool SilenceStandardError(QuietStandardError& quiet) {
+    quiet.Flags = fcntl(2, F_GETFD);
     quiet.Saved = fcntl(2, F_DUPFD_CLOEXEC, 3);
+    if (quiet.Flags >= 0 && quiet.Saved < 0)
+        return false;  // an open descriptor 2 that cannot be kept is left alone
     int ends[2];
     if (pipe2(ends, O_CLOEXEC | O_NONBLOCK) != 0) {
         if (quiet.Saved >= 0)
@@ -71,10 +81,7 @@ bool SilenceStandardError(QuietStandardError& quiet) {
     if (!moved) {
         if (quiet.Reader >= 0)
             close(quiet.Reader);
-        if (quiet.Saved >= 0) {
-            dup2(quiet.Saved, 2);
-            close(quiet.Saved);
-        }
+        PutBackStandardError(quiet);
         return false;
     }
     return true;
@@ -82,12 +89,7 @@ bool SilenceStandardError(QuietStandardError& quiet) {
 
 // Gives the caller's descriptor 2 back; true when XCB wrote a refusal meanwhile.
 bool RestoreStandardError(QuietStandardError& quiet, char* refusal, int capacity) {
-    if (quiet.Saved >= 0) {
-        dup2(quiet.Saved, 2);
-        close(quiet.Saved);
-    } else {
-        close(2);
-    }
+    PutBackStandardError(quiet);
     char scratch[1];
     char* into = refusal && capacity > 1 ? refusal : scratch;
     ssize_t got = read(quiet.Reader, into, into == scratch ? 1 : capacity - 1);
@@ -107,11 +109,6 @@ const xcb_screen_t* ScreenNumber(const XcbApi& api, xcb_connection_t* connection
 // --- the socket -----------------------------------------------------------------------------------
 // The launcher opens the socket to the server itself, for the same names and in the same order as
 // XCB would, so that every step has a bound: the name lookup, the connect, and the set-up.
-
-void PauseMs(int milliseconds) {
-    timespec pause{milliseconds / 1000, (milliseconds % 1000) * NanosecondsPerMs};
-    nanosleep(&pause, nullptr);
-}
 
 // Waits for `descriptor` to become ready for `events`, within what is left of the wait.
 bool ReadyWithin(const XConnection& x, int descriptor, short events) {
@@ -495,7 +492,7 @@ XOpenResult OpenXConnection(XConnection& x, char* refusal, int refusalCapacity) 
         return XOpenResult::NoDisplayName;
     if (!(x.Api = LoadXcbApi()))
         return XOpenResult::NoLibraries;
-    x.CapUntil = Now() + XOperationCapMs * NanosecondsPerMs;
+    x.CapUntil = MonotonicNs() + XOperationCapMs * NanosecondsPerMs;
     RenewSilence(x);
     sigset_t pipeSignal;
     sigemptyset(&pipeSignal);

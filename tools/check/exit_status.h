@@ -1,0 +1,27 @@
+// The tool's exit statuses with their meanings: the one list that the help prints and that the
+// README and the man page quote (a test holds them to it).
+#pragma once
+
+constexpr int ExitTask = 0;
+constexpr int ExitWriteError = 1;
+constexpr int ExitUsageError = 2;
+constexpr int ExitFallback = 3;
+constexpr int ExitNothing = 4;
+constexpr int ExitEndsAtOnce = 5;
+// --restore's own, besides 0 and the write and usage errors.
+constexpr int ExitRestoreStillHeld = 6;  // nothing done: running launchers hold the lease
+constexpr int ExitRestoreFailed = 7;     // the display did not take the mode back
+
+struct ExitStatusMeaning {
+    int Status;
+    const char* Meaning;
+};
+
+inline constexpr ExitStatusMeaning ExitStatusMeanings[] = {
+    {ExitTask, "the launcher would start the task program"},
+    {ExitWriteError, "the report could not be written"},
+    {ExitUsageError, "usage error"},
+    {ExitFallback, "the launcher would start the fallback program \"Morlix.exe\""},
+    {ExitNothing, "the launcher would start nothing"},
+    {ExitEndsAtOnce, "the launcher would end at once: another launcher for this project holds the guard"},
+};

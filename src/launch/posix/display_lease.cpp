@@ -352,10 +352,9 @@ LeaseFinding Judge(const LeaseSection& section, const XConnection* x, const Rand
 void FillLook(const LeaseSection& section, const LeaseFile& lease, LeaseFinding finding, LeaseLook& look) {
     look.Finding = finding;
     CopyText(section.Display, look.Display, 0, LeaseTextCapacity);
-    char folder[GuardFolderNameCapacity];
-    int at = CopyText(GuardFolderParent(folder), look.Path, 0, LeaseTextCapacity);
+    int at = CopyText(section.Guard.FolderParent, look.Path, 0, LeaseTextCapacity);
     at = at >= 0 ? CopyText("/", look.Path, at, LeaseTextCapacity) : -1;
-    at = at >= 0 ? CopyText(folder, look.Path, at, LeaseTextCapacity) : -1;
+    at = at >= 0 ? CopyText(section.Guard.FolderName, look.Path, at, LeaseTextCapacity) : -1;
     at = at >= 0 ? CopyText("/", look.Path, at, LeaseTextCapacity) : -1;
     if (at >= 0)
         CopyText(section.FileName, look.Path, at, LeaseTextCapacity);
@@ -399,6 +398,7 @@ void OnDisplayLease(LeaseLook& look, Act act) {
 void BeginLeaseSection(LeaseSection& section) {
     section.Folder = section.Lock = -1;
     section.Locked = section.StopsHeld = false;
+    section.Guard = GuardAnswer{};
     section.FileName[0] = section.Display[0] = '\0';
     const char* display = getenv("DISPLAY");
     char lockName[LeaseNameCapacity];
@@ -408,8 +408,7 @@ void BeginLeaseSection(LeaseSection& section) {
         return;
     HoldStops(section.Previous);
     section.StopsHeld = true;
-    GuardAnswer answer{};
-    section.Folder = OpenGuardFolder(answer);
+    section.Folder = OpenGuardFolder(section.Guard);
     if (section.Folder >= 0)
         section.Lock = openat(section.Folder, lockName, O_RDONLY | O_CREAT | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0600);
     section.Locked = section.Lock >= 0 && LockWithin(section.Lock, LOCK_EX, SectionWaitMs);

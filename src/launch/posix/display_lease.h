@@ -31,6 +31,7 @@ struct LeaseSection {
     sigset_t Previous;
     char FileName[LeaseNameCapacity];  // the display's lease in the folder
     char Display[LeaseNameCapacity];   // the display's name as the lease gives it, e.g. ":5.0"
+    GuardAnswer Guard;                 // where the guard folder is, as the guard found it
 };
 
 // Waits a bounded time for the lock; nothing of the lease is read or changed without it.

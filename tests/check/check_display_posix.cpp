@@ -60,7 +60,9 @@ TEST_P(CheckDisplay, DescribesTheModeAndNamesTheFirstReasonForARefusal) {
     ModeFacts facts = DescribeMode(saved);
     EXPECT_EQ(facts.Known, c.Known) << facts.Text;
     EXPECT_NE(facts.Text.find(c.ModeText), std::string::npos) << facts.Text;
-    std::string reason = ExplainRefusal();
+    DisplayModeRecord target;
+    TestTargetMode(target);
+    std::string reason = ExplainRefusal(target);
     EXPECT_NE(reason.find(c.Reason), std::string::npos) << reason;
 }
 

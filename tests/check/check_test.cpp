@@ -21,7 +21,12 @@ namespace {
 using nlohmann::json;
 
 const int WaitLimitMs = LauncherEndLimitMs;
-const std::string SettingsWithTask = SettingsFor("Check Demo");
+// The check takes the guard for a moment to see whether it is free, so tests that run at once use
+// project names of their own: one test's check would otherwise find another's guard held.
+std::string CheckProject() {
+    return std::string("Check ") + ::testing::UnitTest::GetInstance()->current_test_info()->name();
+}
+std::string SettingsWithTask() { return SettingsFor(CheckProject()); }
 
 // A string's bytes: the tool writes each byte as the code point of its value, which the parser
 // hands back in UTF-8.
@@ -152,7 +157,7 @@ std::vector<std::string> ExpectedHere(const std::vector<std::string>& kinds) {
 }
 
 const std::vector<SettingsCase> SettingsCases = {
-    {"worked example", SettingsWithTask, "Check Demo", "Demo.exe", {}},
+    {"worked example", SettingsFor("Check Demo"), "Check Demo", "Demo.exe", {}},
     {"unquoted task value", "#ProjectName: \"P\"\n#V: 1\n#PCTaskName: Demo\n", "P", "emo.exe", {"task-value-unquoted"}},
     {"task key right after the project name", "#ProjectName: \"P\"\n#PCTaskName: \"Demo\"\n", "P", "",
      {"key-not-seen", "task-key-missing"}},
@@ -306,7 +311,7 @@ TEST_F(CheckTest, RefusedDisplayGoesForTheFallbackProgram) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
         TestFolder folder;
-        folder.Write("Settings.ini", SettingsWithTask);
+        folder.Write("Settings.ini", SettingsWithTask());
         folder.AddFixture(TaskFile);
         c.Make(folder);
         json report = Json(folder);
@@ -335,12 +340,12 @@ TEST_F(CheckTest, LooksAtTheTaskProgramOnARefusingDisplay) {
         const char* Words;  // in the text report's "Task program:" line
     };
     const Case cases[] = {
-        {"startable", SettingsWithTask, [](const TestFolder& f) { f.AddFixture(TaskFile); }, "startable", ": found"},
-        {"missing", SettingsWithTask, [](const TestFolder&) {}, "missing", ": missing"},
-        {"a directory", SettingsWithTask,
+        {"startable", SettingsWithTask(), [](const TestFolder& f) { f.AddFixture(TaskFile); }, "startable", ": found"},
+        {"missing", SettingsWithTask(), [](const TestFolder&) {}, "missing", ": missing"},
+        {"a directory", SettingsWithTask(),
          [](const TestFolder& f) { std::filesystem::create_directory(f.At(TaskFile)); },
          "directory", "a directory"},
-        {"no program", SettingsWithTask, [](const TestFolder& f) { WriteNonProgram(f, TaskFile); }, "not-startable",
+        {"no program", SettingsWithTask(), [](const TestFolder& f) { WriteNonProgram(f, TaskFile); }, "not-startable",
          "cannot be started"},
         {".exe twice", "#ProjectName: \"P\"\n#V: 1\n#PCTaskName: \"Demo.exe\"\n",
          [](const TestFolder& f) { f.AddFixture(TaskFile); }, "missing", "\"Demo.exe.exe\""},
@@ -365,7 +370,7 @@ TEST_F(CheckTest, LooksAtTheTaskProgramOnARefusingDisplay) {
 // A refused display: the mode in force as facts and in words, why the test refuses, and that the
 // launcher leaves the display alone.
 TEST_F(CheckTest, SaysWhatTheRefusingDisplayIsAndWhy) {
-    Folder.Write("Settings.ini", SettingsWithTask);
+    Folder.Write("Settings.ini", SettingsWithTask());
     json report = Json();
     json& display = report["display"];
     EXPECT_FALSE(Flag(display["target_accepted"]));
@@ -402,7 +407,7 @@ TEST_F(CheckTest, NamesAFileMeantAsSettings) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
         TestFolder folder;
-        folder.Write(c.Name, SettingsWithTask);
+        folder.Write(c.Name, SettingsWithTask());
         json report = Json(folder);
         EXPECT_EQ(Text(report["settings_file"]), c.Opened ? "found" : "missing");
         if (c.Opened)
@@ -470,7 +475,7 @@ TEST_F(CheckTest, UsageErrorsHelpAndVersion) {
     };
     for (const std::string& word : PlatformHelpWords())
         cases.push_back({{word}, 0, "  /?, -?      the same as --help", ""});
-    Folder.Write("Settings.ini", SettingsWithTask);
+    Folder.Write("Settings.ini", SettingsWithTask());
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Arguments.back());
         CheckRun run = Run(Folder, c.Arguments);
@@ -492,7 +497,7 @@ TEST_F(CheckTest, UsageErrorsHelpAndVersion) {
 // Output that cannot be written is an error of its own, said on standard error, whatever was to
 // be written.
 TEST_F(CheckTest, AFailedWriteIsAnError) {
-    Folder.Write("Settings.ini", SettingsWithTask);
+    Folder.Write("Settings.ini", SettingsWithTask());
     for (const std::vector<std::string>& arguments :
          {std::vector<std::string>{}, {"--json"}, {"--help"}, {"--version"}}) {
         SCOPED_TRACE(arguments.empty() ? "report" : arguments[0]);
@@ -529,10 +534,10 @@ TEST_F(CheckAcceptedDisplay, GoesForTheTaskProgram) {
         const char* SwitchWords;  // in the text report's "Switch:" line
     };
     const Case cases[] = {
-        {"task present", SettingsWithTask, true, 0, "task", "startable", "switch-for-run",
+        {"task present", SettingsWithTask(), true, 0, "task", "startable", "switch-for-run",
          "for the task program's run"},
-        {"task missing", SettingsWithTask, false, 4, "task", "missing", "switch-and-back", "straight back"},
-        {"no task named", "#ProjectName: \"Check Demo\"\n#PCTaskName: \"Demo\"\n", true, 4, "none", "none",
+        {"task missing", SettingsWithTask(), false, 4, "task", "missing", "switch-and-back", "straight back"},
+        {"no task named", "#ProjectName: \"" + CheckProject() + "\"\n#PCTaskName: \"Demo\"\n", true, 4, "none", "none",
          "no-switch", "switches nothing and starts nothing"},
     };
     for (const Case& c : cases) {

@@ -4,9 +4,9 @@
 
 #include <string>
 
-#include "launch/platform.h"
+#include "launch/platform_inspect.h"
 
-// The recorded mode as facts and in words.
+// The recorded mode as facts and in words, from the record and the answer SaveCurrentMode kept.
 struct ModeFacts {
     bool Known;            // false: no mode was recorded; Text says why
     int Width, Height;     // pixels
@@ -16,9 +16,9 @@ struct ModeFacts {
 };
 ModeFacts DescribeMode(const DisplayModeRecord& mode);
 
-// Why the display refuses 640 x 480 at 8 bits per pixel, in words; asked only after a refused
-// test. It may ask the display more than the launcher does.
-std::string ExplainRefusal();
+// Why the display refuses 640 x 480 at 8 bits per pixel, in words, from the answer that
+// TestTargetMode kept in `target`. It may ask the display for facts the launcher never needs.
+std::string ExplainRefusal(const DisplayModeRecord& target);
 
 enum class ProgramState { Startable, Missing, Directory, NotStartable };
 

@@ -11,14 +11,6 @@ namespace {
 
 const char TargetModeText[] = "640 x 480 at 8 bits per pixel";
 
-// The guard as the launcher would find it: taken here and given back at once.
-GuardState ProbeGuard(const char* projectName) {
-    InstanceGuard guard;
-    GuardState state = CreateInstanceGuard(projectName, guard);
-    CloseInstanceGuard(guard);
-    return state;
-}
-
 ProgramLook LookAt(const std::string& name) {
     ProgramLook look;
     look.Name = name;
@@ -207,9 +199,10 @@ CheckReport MakeReport() {
     report.Folder = CurrentFolder();
     report.Review = ReviewSettings();
     const LaunchSettings& settings = report.Review.Settings;
-    report.Guard = ProbeGuard(settings.ProjectName);
+    GuardAnswer guard;
+    report.Guard = ProbeGuard(settings.ProjectName, &guard);
     if (report.Guard == GuardState::NotCreated && settings.ProjectName[0]) {
-        report.GuardReason = GuardRefusal(settings.ProjectName);
+        report.GuardReason = GuardRefusal(settings.ProjectName, guard);
         report.Review.Warnings.push_back(SettingsWarning{
             "guard-not-taken", settings.ProjectName,
             "No guard is taken for the project name " + Quoted(settings.ProjectName) + ": " + report.GuardReason +
@@ -223,7 +216,7 @@ CheckReport MakeReport() {
     // As the launcher decides: a mode that was not recorded is never switched away from.
     report.TargetAccepted = tested && NamesMode(savedMode);
     if (!tested)
-        report.Refusal = ExplainRefusal();
+        report.Refusal = ExplainRefusal(targetMode);
     else if (!report.TargetAccepted)
         report.Refusal = "the mode in force could not be recorded, so the launcher could not put it back and "
                          "leaves the display alone";

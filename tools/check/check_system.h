@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include "launch/platform_inspect.h"
+
 // Called first thing: notes whether the tool has a console of its own that a person reads and
 // answers (as when Explorer starts it), so that EndOfRun can keep that console open.
 void NoteConsole();
@@ -17,8 +19,9 @@ void EndOfRun();
 bool IsPlatformHelpWord(const char* argument);
 extern const char PlatformHelpLine[];
 
-// Why no guard can be made for the non-empty project name `name`, in words.
-std::string GuardRefusal(const char* name);
+// Why no guard was made for the non-empty project name `name`, in words, from the answer that
+// CreateInstanceGuard kept.
+std::string GuardRefusal(const char* name, const GuardAnswer& answer);
 
 // Empty where the platform finds a program by the bytes of its name; otherwise the reason why a
 // name in UTF-8 is not found under that name (the ANSI code page in use on Windows).

@@ -27,15 +27,43 @@ void PauseMs(int milliseconds) {
     nanosleep(&pause, nullptr);
 }
 
-// Reads the display on a connection of the operation's own and hands the view to `use`.
+// Reads the display on a connection of the operation's own, keeping in `answer` how far it got
+// and what it saw on the way, and hands a ready view to `use`.
 template <typename Use>
-void WithView(Use use) {
+void WithView(DisplayAnswer& answer, Use use) {
     XConnection x;
     RandrView view{};
-    if (OpenXConnection(x, XOperationLimitMs) == XOpenResult::Open && ReadRandrView(x, view) == ViewResult::Ready)
-        use(x, view);
+    answer.LimitMs = XOperationLimitMs;
+    answer.Open = OpenXConnection(x, XOperationLimitMs, answer.Refusal, RefusalCapacity);
+    if (answer.Open == XOpenResult::Open) {
+        answer.RootDepth = x.Screen->root_depth;
+        answer.View = ReadRandrView(x, view);
+        answer.RandrMajor = view.RandrMajor;
+        answer.RandrMinor = view.RandrMinor;
+        if (answer.View == ViewResult::Ready) {
+            answer.Output = view.OutputIds[view.Chosen];
+            answer.MinWidth = view.SizeRange->min_width;
+            answer.MinHeight = view.SizeRange->min_height;
+            answer.MaxWidth = view.SizeRange->max_width;
+            answer.MaxHeight = view.SizeRange->max_height;
+            use(x, view);
+        }
+    }
     FreeRandrView(view);
     CloseXConnection(x);
+}
+
+// The recorded mode's own figures, for a tool that puts the record in words.
+void KeepModeFigures(const XConnection& x, const RandrView& view, DisplayModeRecord& record) {
+    const xcb_randr_mode_info_t* info = FindModeInfo(x, view, record.Mode);
+    if (!info)
+        return;
+    record.Answer.ModeWidth = info->width;
+    record.Answer.ModeHeight = info->height;
+    record.Answer.DotClock = info->dot_clock;
+    record.Answer.HTotal = info->htotal;
+    record.Answer.VTotal = info->vtotal;
+    record.Answer.ModeFlags = info->mode_flags;
 }
 
 struct ScreenSize {
@@ -137,14 +165,18 @@ Outcome SetConfiguration(const DisplayModeRecord& mode) {
 
 void SaveCurrentMode(DisplayModeRecord& savedMode) {
     savedMode = DisplayModeRecord{};
-    WithView([&](const XConnection& x, const RandrView& view) { RecordCurrentMode(x, view, savedMode); });
+    WithView(savedMode.Answer, [&](const XConnection& x, const RandrView& view) {
+        RecordCurrentMode(x, view, savedMode);
+        KeepModeFigures(x, view, savedMode);
+    });
 }
 
 bool TestTargetMode(DisplayModeRecord& targetMode) {
     targetMode = DisplayModeRecord{};
     bool accepted = false;
-    WithView([&](const XConnection& x, const RandrView& view) {
-        accepted = RecordTargetMode(x, view, targetMode) == TargetResult::Accepted;
+    WithView(targetMode.Answer, [&](const XConnection& x, const RandrView& view) {
+        targetMode.Answer.Target = RecordTargetMode(x, view, targetMode);
+        accepted = targetMode.Answer.Target == TargetResult::Accepted;
     });
     return accepted;
 }

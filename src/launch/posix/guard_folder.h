@@ -1,8 +1,7 @@
-// Where the Linux guard's lock files live: the folder's parent and its name, by one rule that the
-// guard and the check tool share.
+// Where the Linux guard's lock files live: the folder's parent and its name, by one rule.
 #pragma once
 
-constexpr int GuardFolderNameCapacity = 32;  // "vgalaunch-" and a uid
+#include "platform_records.h"  // GuardFolderNameCapacity
 
 // "$XDG_RUNTIME_DIR" when it is set to an absolute path, as the XDG base directory rules have it,
 // else "/tmp"; `name` gets "vgalaunch" or "vgalaunch-<uid>" to go with it.

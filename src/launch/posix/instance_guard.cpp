@@ -35,16 +35,34 @@ void SharedFolderName(char (&name)[GuardFolderNameCapacity]) {
     CopyText(digits + at, name, CopyText(SharedFolderPrefix, name, 0, GuardFolderNameCapacity), GuardFolderNameCapacity);
 }
 
+GuardFolderVerdict VerdictOn(const struct stat& status) {
+    if (S_ISLNK(status.st_mode))
+        return GuardFolderVerdict::SymbolicLink;
+    if (!S_ISDIR(status.st_mode))
+        return GuardFolderVerdict::NotAFolder;
+    if (status.st_uid != geteuid())
+        return GuardFolderVerdict::OtherOwner;
+    return (status.st_mode & 07777) == 0700 ? GuardFolderVerdict::Usable : GuardFolderVerdict::WrongMode;
+}
+
 // The private folder `name` in `parent`, created if missing; its descriptor, or -1 unless it is a
-// directory (not a symlink) owned by this user with mode 0700.
-int OpenPrivateFolder(int parent, const char* name) {
+// directory (not a symlink: O_PATH with O_NOFOLLOW opens the link itself) owned by this user with
+// mode 0700. `answer` keeps the verdict.
+int OpenPrivateFolder(int parent, const char* name, GuardAnswer& answer) {
+    answer.Folder = GuardFolderVerdict::CannotOpen;
     if (parent < 0)
         return -1;
     mkdirat(parent, name, 0700);
-    int folder = openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    int folder = openat(parent, name, O_PATH | O_NOFOLLOW | O_CLOEXEC);
     struct stat status;
-    if (folder >= 0 && fstat(folder, &status) == 0 && S_ISDIR(status.st_mode) && status.st_uid == geteuid() &&
-        (status.st_mode & 07777) == 0700)
+    if (folder < 0 || fstat(folder, &status) != 0) {
+        answer.Error = errno;
+    } else {
+        answer.Owner = status.st_uid;
+        answer.Mode = status.st_mode & 07777;
+        answer.Folder = VerdictOn(status);
+    }
+    if (answer.Folder == GuardFolderVerdict::Usable)
         return folder;
     if (folder >= 0)
         close(folder);
@@ -52,10 +70,12 @@ int OpenPrivateFolder(int parent, const char* name) {
 }
 
 // The user's guard folder, or -1. The parent folder is trusted as it is found.
-int OpenGuardFolder() {
-    char name[GuardFolderNameCapacity];
-    int parent = open(GuardFolderParent(name), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    int folder = OpenPrivateFolder(parent, name);
+int OpenGuardFolder(GuardAnswer& answer) {
+    answer.FolderParent = GuardFolderParent(answer.FolderName);
+    int parent = open(answer.FolderParent, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (parent < 0)
+        answer.Error = errno;
+    int folder = OpenPrivateFolder(parent, answer.FolderName, answer);
     if (parent >= 0)
         close(parent);
     return folder;
@@ -102,13 +122,15 @@ const char* GuardFolderParent(char (&name)[GuardFolderNameCapacity]) {
 
 GuardState CreateInstanceGuard(const char* name, InstanceGuard& guard) {
     guard.Descriptor = -1;
+    guard.Answer = GuardAnswer{};
     char fileName[GuardFileNameCapacity];
     if (name[0] == '\0' || !GuardFileName(name, fileName))
         return GuardState::NotCreated;  // an empty name excludes nothing, like an unnamed mutex
-    int folder = OpenGuardFolder();
+    int folder = OpenGuardFolder(guard.Answer);
     if (folder < 0)
         return GuardState::NotCreated;
     int file = openat(folder, fileName, O_RDWR | O_CREAT | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0600);
+    guard.Answer.Error = file < 0 ? errno : 0;
     close(folder);
     if (file < 0)
         return GuardState::NotCreated;
@@ -117,6 +139,7 @@ GuardState CreateInstanceGuard(const char* name, InstanceGuard& guard) {
         return GuardState::Owned;
     }
     int error = errno;
+    guard.Answer.Error = error;
     close(file);
     return error == EWOULDBLOCK ? GuardState::Taken : GuardState::NotCreated;
 }

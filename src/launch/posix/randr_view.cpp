@@ -103,25 +103,32 @@ uint32_t FindTargetMode(const XConnection& x, const RandrView& view) {
     return first;
 }
 
-// Places the target on `record` and sizes the screen around every lit CRTC.
-void PlaceTarget(const RandrView& view, DisplayModeRecord& record) {
+// Where the target goes and the screen size around every lit CRTC.
+struct TargetPlace {
+    int X, Y;
+    int ScreenWidth, ScreenHeight;
+};
+
+TargetPlace PlaceTarget(const RandrView& view) {
     const xcb_randr_get_crtc_info_reply_t& own = *view.Crtcs[view.ChosenCrtc];
     bool alone = true;
     for (int i = 0; i < view.CrtcCount; ++i)
         alone = alone && (i == view.ChosenCrtc || !view.Crtcs[i] || view.Crtcs[i]->mode == XCB_NONE);
-    record.X = alone ? 0 : own.x;
-    record.Y = alone ? 0 : own.y;
-    record.ScreenWidth = record.X + TargetWidth;
-    record.ScreenHeight = record.Y + TargetHeight;
+    TargetPlace place;
+    place.X = alone ? 0 : own.x;
+    place.Y = alone ? 0 : own.y;
+    place.ScreenWidth = place.X + TargetWidth;
+    place.ScreenHeight = place.Y + TargetHeight;
     for (int i = 0; i < view.CrtcCount; ++i) {
         const xcb_randr_get_crtc_info_reply_t* crtc = view.Crtcs[i];
         if (i == view.ChosenCrtc || !crtc || crtc->mode == XCB_NONE)
             continue;
-        if (crtc->x + crtc->width > record.ScreenWidth)
-            record.ScreenWidth = crtc->x + crtc->width;
-        if (crtc->y + crtc->height > record.ScreenHeight)
-            record.ScreenHeight = crtc->y + crtc->height;
+        if (crtc->x + crtc->width > place.ScreenWidth)
+            place.ScreenWidth = crtc->x + crtc->width;
+        if (crtc->y + crtc->height > place.ScreenHeight)
+            place.ScreenHeight = crtc->y + crtc->height;
     }
+    return place;
 }
 
 bool ScreenAllows(const RandrView& view, int width, int height) {
@@ -205,21 +212,22 @@ TargetResult RecordTargetMode(const XConnection& x, const RandrView& view, Displ
     uint32_t mode = FindTargetMode(x, view);
     if (mode == XCB_NONE)
         return TargetResult::NoTargetMode;
-    DisplayModeRecord target{};
-    PlaceTarget(view, target);
-    if (!ScreenAllows(view, target.ScreenWidth, target.ScreenHeight))
+    TargetPlace place = PlaceTarget(view);
+    if (!ScreenAllows(view, place.ScreenWidth, place.ScreenHeight))
         return TargetResult::ScreenLimits;
-    target.Crtc = view.CrtcIds[view.ChosenCrtc];
-    target.Output = view.OutputIds[view.Chosen];
-    target.Mode = mode;
-    target.Rotation = XCB_RANDR_ROTATION_ROTATE_0;
-    target.OutputCount = 1;
-    target.Outputs[0] = target.Output;
+    record.Crtc = view.CrtcIds[view.ChosenCrtc];
+    record.Output = view.OutputIds[view.Chosen];
+    record.Mode = mode;
+    record.X = place.X;
+    record.Y = place.Y;
+    record.Rotation = XCB_RANDR_ROTATION_ROTATE_0;
+    record.OutputCount = 1;
+    record.Outputs[0] = record.Output;
     const xcb_screen_t& screen = *x.Screen;
-    target.ScreenWidthMm = ScaledMillimetres(screen.width_in_millimeters, screen.width_in_pixels, target.ScreenWidth);
-    target.ScreenHeightMm =
-        ScaledMillimetres(screen.height_in_millimeters, screen.height_in_pixels, target.ScreenHeight);
-    target.Valid = true;
-    record = target;
+    record.ScreenWidth = place.ScreenWidth;
+    record.ScreenHeight = place.ScreenHeight;
+    record.ScreenWidthMm = ScaledMillimetres(screen.width_in_millimeters, screen.width_in_pixels, place.ScreenWidth);
+    record.ScreenHeightMm = ScaledMillimetres(screen.height_in_millimeters, screen.height_in_pixels, place.ScreenHeight);
+    record.Valid = true;
     return TargetResult::Accepted;
 }

@@ -1,20 +1,13 @@
 // A look at the screen through RandR on one bounded connection: the resources, every output and
-// CRTC, and the output the launcher works on. Shared by the display provider and the check tool.
+// CRTC, and the output the launcher works on.
 #pragma once
 
-#include "platform_records.h"
+#include "platform_records.h"  // with ViewResult, TargetResult
 #include "xcb_connection.h"
 
 // Outputs and CRTCs looked at; a server with more has the rest ignored.
 constexpr int MaxViewOutputs = 32;
 constexpr int MaxViewCrtcs = 32;
-
-enum class ViewResult {
-    Ready,
-    Broken,    // the connection failed or an answer did not come in time
-    NoRandr12,
-    NoOutput,  // no connected output driven by a CRTC whose outputs a record can hold
-};
 
 struct RandrView {
     int RandrMajor, RandrMinor;
@@ -43,8 +36,6 @@ const xcb_randr_mode_info_t* FindModeInfo(const XConnection& x, const RandrView&
 
 // Records the chosen output's configuration and the screen size.
 void RecordCurrentMode(const XConnection& x, const RandrView& view, DisplayModeRecord& record);
-
-enum class TargetResult { Accepted, WrongDepth, NoTargetMode, ScreenLimits };
 
 // 640x480 on the chosen output alone, unrotated. Alone on the screen it sits at the top left of
 // a 640x480 screen; beside other lit CRTCs it keeps its place and the screen becomes the smallest

@@ -6,6 +6,7 @@ namespace {
 
 // Zero-initialised plain data: no guard variable, so no C++ runtime support is pulled in.
 XcbApi LoadedApi;
+void* RandrLibrary;
 bool Attempted;
 bool Complete;
 
@@ -39,7 +40,6 @@ bool ResolveRandr(void* randr, XcbApi& api) {
            Resolve(randr, "xcb_randr_get_output_primary", api.GetOutputPrimary) &&
            Resolve(randr, "xcb_randr_get_output_info", api.GetOutputInfo) &&
            Resolve(randr, "xcb_randr_get_output_info_modes", api.OutputModes) &&
-           Resolve(randr, "xcb_randr_get_output_info_name", api.OutputName) &&
            Resolve(randr, "xcb_randr_get_crtc_info", api.GetCrtcInfo) &&
            Resolve(randr, "xcb_randr_get_crtc_info_outputs", api.CrtcOutputs) &&
            Resolve(randr, "xcb_randr_get_screen_size_range", api.GetScreenSizeRange) &&
@@ -55,7 +55,10 @@ const XcbApi* LoadXcbApi() {
         // Kept loaded once opened: unloading a library that may still hold state gains nothing.
         void* xcb = dlopen("libxcb.so.1", RTLD_NOW | RTLD_LOCAL);
         void* randr = xcb ? dlopen("libxcb-randr.so.0", RTLD_NOW | RTLD_LOCAL) : nullptr;
+        RandrLibrary = randr;
         Complete = randr && ResolveXcb(xcb, LoadedApi) && ResolveRandr(randr, LoadedApi);
     }
     return Complete ? &LoadedApi : nullptr;
 }
+
+void* LoadedRandrLibrary() { return RandrLibrary; }

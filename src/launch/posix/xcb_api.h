@@ -31,7 +31,6 @@ struct XcbApi {
     decltype(xcb_randr_get_output_primary)* GetOutputPrimary;
     decltype(xcb_randr_get_output_info)* GetOutputInfo;
     decltype(xcb_randr_get_output_info_modes)* OutputModes;
-    decltype(xcb_randr_get_output_info_name)* OutputName;
     decltype(xcb_randr_get_crtc_info)* GetCrtcInfo;
     decltype(xcb_randr_get_crtc_info_outputs)* CrtcOutputs;
     decltype(xcb_randr_get_screen_size_range)* GetScreenSizeRange;
@@ -42,3 +41,7 @@ struct XcbApi {
 // libxcb.so.1 and libxcb-randr.so.0 with everything above resolved, or null when either library
 // or any name is missing. Loaded on the first call and kept for the rest of the process.
 const XcbApi* LoadXcbApi();
+
+// The loaded libxcb-randr.so.0, or null before LoadXcbApi has found it: for a tool that needs a
+// function the launcher does not (a missing one must never send the launcher down the fallback path).
+void* LoadedRandrLibrary();

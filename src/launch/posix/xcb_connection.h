@@ -5,6 +5,7 @@
 
 #include <signal.h>
 
+#include "platform_answers.h"  // XOpenResult
 #include "xcb_api.h"
 
 // The time one display operation may take, set-up and every reply included. A local server
@@ -12,14 +13,6 @@
 // a driver that takes its time over a mode set, and still ends a run against a stopped or
 // silent server soon enough for a person to see the fallback start.
 constexpr int XOperationLimitMs = 5000;
-
-enum class XOpenResult {
-    Open,
-    NoDisplayName,  // DISPLAY is not set or empty: the libraries are not even loaded
-    NoLibraries,    // libxcb or libxcb-randr cannot be loaded
-    Unreachable,    // no server answered the set-up before the deadline
-    Refused,        // the server answered and refused the connection (authorization, client table full)
-};
 
 struct XConnection {
     const XcbApi* Api;

@@ -37,6 +37,7 @@ void SaveCurrentMode(DisplayModeRecord& savedMode) {
     PrepareModeRecord(mode);
     EnumDisplaySettingsA(nullptr, ENUM_CURRENT_SETTINGS, &mode);
     StoreModeRecord(mode, savedMode);
+    savedMode.Answer.TestCode = DISP_CHANGE_SUCCESSFUL;
 }
 
 bool TestTargetMode(DisplayModeRecord& targetMode) {
@@ -47,8 +48,9 @@ bool TestTargetMode(DisplayModeRecord& targetMode) {
     mode.dmPelsWidth = 640;
     mode.dmPelsHeight = 480;
     StoreModeRecord(mode, targetMode);
+    targetMode.Answer.TestCode = ChangeDisplaySettingsA(&mode, CDS_TEST);
     // DISP_CHANGE_RESTART is a refusal as much as any failure: the mode cannot be had now.
-    return ChangeDisplaySettingsA(&mode, CDS_TEST) == DISP_CHANGE_SUCCESSFUL;
+    return targetMode.Answer.TestCode == DISP_CHANGE_SUCCESSFUL;
 }
 
 // A record that the current mode could not be read into names no field; handed over, it would

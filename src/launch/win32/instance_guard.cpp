@@ -9,7 +9,8 @@ GuardState CreateInstanceGuard(const char* name, InstanceGuard& guard) {
     attributes.lpSecurityDescriptor = nullptr;
     attributes.bInheritHandle = FALSE;  // no started program holds the guard
     guard.Handle = CreateMutexA(&attributes, TRUE, name);
-    if (GetLastError() == ERROR_ALREADY_EXISTS)
+    guard.Answer.Error = GetLastError();
+    if (guard.Answer.Error == ERROR_ALREADY_EXISTS)
         return GuardState::Taken;
     // An empty name gives an unnamed mutex, which no other launcher can find: it excludes nothing.
     return guard.Handle && name[0] != '\0' ? GuardState::Owned : GuardState::NotCreated;

@@ -1,17 +1,18 @@
 // The check tool's Linux pieces: the recorded RandR mode as facts and in words, why the display
-// refuses the target mode, and a look at a program file. The display is read through the
-// launcher's own bounded XCB connection and RandR view.
+// refuses the target mode, and a look at a program file. The display's facts are those the
+// launcher's own operations kept in their records.
 #include <fcntl.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <xcb/randr.h>
 
 #include <cerrno>
 #include <cstring>
 #include <string>
 
 #include "check_platform.h"
-#include "randr_view.h"
 
 namespace {
 
@@ -28,13 +29,13 @@ std::string DisplayName() {
     return name ? name : "";
 }
 
-double RefreshRate(const xcb_randr_mode_info_t& mode) {
-    double lines = mode.vtotal;
-    if (mode.mode_flags & XCB_RANDR_MODE_FLAG_DOUBLE_SCAN)
+double RefreshRate(const DisplayAnswer& mode) {
+    double lines = mode.VTotal;
+    if (mode.ModeFlags & XCB_RANDR_MODE_FLAG_DOUBLE_SCAN)
         lines *= 2;
-    if (mode.mode_flags & XCB_RANDR_MODE_FLAG_INTERLACE)
+    if (mode.ModeFlags & XCB_RANDR_MODE_FLAG_INTERLACE)
         lines /= 2;
-    return mode.htotal && lines > 0 ? mode.dot_clock / (mode.htotal * lines) : 0;
+    return mode.HTotal && lines > 0 ? mode.DotClock / (mode.HTotal * lines) : 0;
 }
 
 // The server's own words, without the line ends XCB leaves in them.
@@ -47,32 +48,31 @@ std::string Trimmed(const char* text) {
 
 std::string Seconds(int milliseconds) { return std::to_string(milliseconds / 1000) + " s"; }
 
-// Opens the display and reads it as the launcher does; empty when ready, else why not (the
-// first reason found, in the order the launcher meets them).
-std::string OpenView(XConnection& x, RandrView& view) {
-    char refusal[512];
+// Empty where the operation read the display as the launcher does, else why not (the first
+// reason it met, in the order the launcher meets them).
+std::string WhyNotRead(const DisplayAnswer& answer) {
     std::string name = DisplayName();
-    switch (OpenXConnection(x, XOperationLimitMs, refusal, sizeof refusal)) {
+    switch (answer.Open) {
     case XOpenResult::NoDisplayName:
         return "DISPLAY is not set";
     case XOpenResult::NoLibraries:
         return "the X libraries (libxcb.so.1, libxcb-randr.so.0) cannot be loaded";
     case XOpenResult::Unreachable:
-        return "no X server answers at DISPLAY=" + name + " (within " + Seconds(XOperationLimitMs) + ")";
+        return "no X server answers at DISPLAY=" + name + " (within " + Seconds(answer.LimitMs) + ")";
     case XOpenResult::Refused:
         return "the X server at DISPLAY=" + name + " refused the connection (authorization refused, or no room " +
-               "for another client): " + Trimmed(refusal);
+               "for another client): " + Trimmed(answer.Refusal);
     case XOpenResult::Open:
         break;
     }
-    switch (ReadRandrView(x, view)) {
+    switch (answer.View) {
     case ViewResult::Broken:
-        return "the X server at DISPLAY=" + name + " stopped answering (within " + Seconds(XOperationLimitMs) + ")";
+        return "the X server at DISPLAY=" + name + " stopped answering (within " + Seconds(answer.LimitMs) + ")";
     case ViewResult::NoRandr12:
         return "the X server at DISPLAY=" + name + " has no RandR 1.2" +
-               (view.RandrMajor ? " (it has RandR " + std::to_string(view.RandrMajor) + "." +
-                                      std::to_string(view.RandrMinor) + ")"
-                                : "");
+               (answer.RandrMajor ? " (it has RandR " + std::to_string(answer.RandrMajor) + "." +
+                                        std::to_string(answer.RandrMinor) + ")"
+                                  : "");
     case ViewResult::NoOutput:
         return "no connected output is driven by a CRTC";
     case ViewResult::Ready:
@@ -81,35 +81,37 @@ std::string OpenView(XConnection& x, RandrView& view) {
     return "";
 }
 
-std::string OutputName(const XConnection& x, const RandrView& view) {
-    const xcb_randr_get_output_info_reply_t* output = view.Outputs[view.Chosen];
-    return std::string(reinterpret_cast<const char*>(x.Api->OutputName(output)), output->name_len);
-}
-
-std::string WhyTargetRefused(const XConnection& x, const RandrView& view) {
-    DisplayModeRecord target{};
-    switch (RecordTargetMode(x, view, target)) {
+std::string WhyTargetRefused(const DisplayAnswer& answer) {
+    switch (answer.Target) {
     case TargetResult::WrongDepth:
-        return "the root window's depth is " + std::to_string(x.Screen->root_depth) + ", not 8";
-    case TargetResult::NoTargetMode:
-        return "the output \"" + OutputName(x, view) + "\" offers no 640x480 mode";
-    case TargetResult::ScreenLimits: {
-        const xcb_randr_get_screen_size_range_reply_t& range = *view.SizeRange;
-        return "the screen's size limits (" + Size(range.min_width, range.min_height) + " to " +
-               Size(range.max_width, range.max_height) + ") exclude the size 640x480 needs";
+        return "the root window's depth is " + std::to_string(answer.RootDepth) + ", not 8";
+    case TargetResult::NoTargetMode: {
+        char name[OutputNameCapacity];
+        std::string output = OutputName(answer.Output, name) ? " \"" + std::string(name) + "\"" : "";
+        return "the output" + output + " offers no 640x480 mode";
     }
+    case TargetResult::ScreenLimits:
+        return "the screen's size limits (" + Size(answer.MinWidth, answer.MinHeight) + " to " +
+               Size(answer.MaxWidth, answer.MaxHeight) + ") exclude the size 640x480 needs";
     case TargetResult::Accepted:
         break;
     }
     return "the current mode could not be recorded (the display accepts 640x480 at 8 bits per pixel now)";
 }
 
-ModeFacts FactsOnDisplay(const XConnection& x, const RandrView& view, const DisplayModeRecord& mode) {
-    ModeFacts facts{true, mode.ScreenWidth, mode.ScreenHeight, x.Screen->root_depth, 0, ""};
-    if (const xcb_randr_mode_info_t* info = FindModeInfo(x, view, mode.Mode)) {
-        facts.Width = info->width;
-        facts.Height = info->height;
-        facts.RefreshHz = RefreshRate(*info);
+}  // namespace
+
+ModeFacts DescribeMode(const DisplayModeRecord& mode) {
+    const DisplayAnswer& answer = mode.Answer;
+    if (!mode.Valid) {
+        std::string why = WhyNotRead(answer);
+        return {false, 0, 0, 0, 0, "no mode recorded: " + (why.empty() ? "the display did not answer in time" : why)};
+    }
+    ModeFacts facts{true, mode.ScreenWidth, mode.ScreenHeight, answer.RootDepth, 0, ""};
+    if (answer.ModeWidth) {
+        facts.Width = answer.ModeWidth;
+        facts.Height = answer.ModeHeight;
+        facts.RefreshHz = RefreshRate(answer);
     }
     facts.Text = Size(facts.Width, facts.Height);
     if (facts.RefreshHz > 0)
@@ -119,33 +121,9 @@ ModeFacts FactsOnDisplay(const XConnection& x, const RandrView& view, const Disp
     return facts;
 }
 
-}  // namespace
-
-ModeFacts DescribeMode(const DisplayModeRecord& mode) {
-    XConnection x;
-    RandrView view{};
-    std::string why = OpenView(x, view);
-    ModeFacts facts{false, 0, 0, 0, 0, ""};
-    if (!mode.Valid)
-        facts.Text = "no mode recorded: " + (why.empty() ? "the display did not answer in time" : why);
-    else if (!why.empty())
-        facts.Text = "no mode recorded: " + why;
-    else
-        facts = FactsOnDisplay(x, view, mode);
-    FreeRandrView(view);
-    CloseXConnection(x);
-    return facts;
-}
-
-std::string ExplainRefusal() {
-    XConnection x;
-    RandrView view{};
-    std::string why = OpenView(x, view);
-    if (why.empty())
-        why = WhyTargetRefused(x, view);
-    FreeRandrView(view);
-    CloseXConnection(x);
-    return why;
+std::string ExplainRefusal(const DisplayModeRecord& target) {
+    std::string why = WhyNotRead(target.Answer);
+    return why.empty() ? WhyTargetRefused(target.Answer) : why;
 }
 
 ProgramProbe ProbeProgram(const char* resolvedName) {

@@ -1,11 +1,6 @@
 // The check tool's console, help words, guard refusal and name code page on Linux.
 #include "check_system.h"
 
-#include "guard_folder.h"
-
-#include <sys/stat.h>
-#include <unistd.h>
-
 // A terminal stays open after a program ends: nothing to keep open.
 void NoteConsole() {}
 void EndOfRun() {}
@@ -13,28 +8,32 @@ void EndOfRun() {}
 bool IsPlatformHelpWord(const char*) { return false; }
 const char PlatformHelpLine[] = "";
 
-// The launcher takes a guard only in a folder that is this user's own; where the folder passes,
-// the lock file in it could not be made.
-std::string GuardRefusal(const char*) {
-    char name[GuardFolderNameCapacity];
-    std::string folder = GuardFolderParent(name);
-    folder += "/";
-    folder += name;
-    struct stat status;
+// The launcher takes a guard only in a folder that is this user's own; where the folder passed,
+// the lock file in it could not be made (or locked).
+std::string GuardRefusal(const char*, const GuardAnswer& answer) {
+    std::string folder = std::string(answer.FolderParent ? answer.FolderParent : "") + "/" + answer.FolderName;
     std::string problem;
-    if (lstat(folder.c_str(), &status) != 0)
+    switch (answer.Folder) {
+    case GuardFolderVerdict::NotLookedAt:
+    case GuardFolderVerdict::CannotOpen:
         problem = "cannot be made";
-    else if (S_ISLNK(status.st_mode))
+        break;
+    case GuardFolderVerdict::SymbolicLink:
         problem = "is a symbolic link";
-    else if (!S_ISDIR(status.st_mode))
+        break;
+    case GuardFolderVerdict::NotAFolder:
         problem = "is no folder";
-    else if (status.st_uid != geteuid())
-        problem = "belongs to another user (uid " + std::to_string(status.st_uid) + ")";
-    else if ((status.st_mode & 07777) != 0700)
-        problem = "has mode " + std::to_string((status.st_mode >> 6) & 7) + std::to_string((status.st_mode >> 3) & 7) +
-                  std::to_string(status.st_mode & 7) + ", not 700";
-    else
+        break;
+    case GuardFolderVerdict::OtherOwner:
+        problem = "belongs to another user (uid " + std::to_string(answer.Owner) + ")";
+        break;
+    case GuardFolderVerdict::WrongMode:
+        problem = "has mode " + std::to_string((answer.Mode >> 6) & 7) + std::to_string((answer.Mode >> 3) & 7) +
+                  std::to_string(answer.Mode & 7) + ", not 700";
+        break;
+    case GuardFolderVerdict::Usable:
         return "the lock file for it cannot be made in \"" + folder + "\"";
+    }
     return "the launcher's guard folder \"" + folder + "\" " + problem +
            ": the launcher takes a guard only in a folder of this user's own, mode 700";
 }

@@ -3,7 +3,6 @@
 #include <windows.h>
 
 #include <cstring>
-#include <set>
 #include <string>
 
 #include "check_platform.h"
@@ -11,13 +10,13 @@
 namespace {
 
 // Every answer of ChangeDisplaySettingsA by its header name, and what it means for the launcher.
-struct DisplayAnswer {
+struct AnswerName {
     LONG Code;
     const char* Name;
     const char* Meaning;
 };
 
-const DisplayAnswer DisplayAnswers[] = {
+const AnswerName AnswerNames[] = {
     {DISP_CHANGE_SUCCESSFUL, "DISP_CHANGE_SUCCESSFUL", "the mode can be set"},
     {DISP_CHANGE_RESTART, "DISP_CHANGE_RESTART", "the mode needs a restart of Windows, which counts as a refusal"},
     {DISP_CHANGE_FAILED, "DISP_CHANGE_FAILED", "the display driver failed the mode"},
@@ -28,31 +27,13 @@ const DisplayAnswer DisplayAnswers[] = {
     {DISP_CHANGE_BADDUALVIEW, "DISP_CHANGE_BADDUALVIEW", "the system is DualView capable"},
 };
 
-// The launcher's test, made again by the check itself: CDS_TEST of 640 x 480 at 8 bits per pixel.
-LONG TestAnswer() {
-    DEVMODEA mode;
-    std::memset(&mode, 0, sizeof mode);
-    mode.dmSize = ModeRecordSize;
-    mode.dmFields = DM_BITSPERPEL | DM_PELSWIDTH | DM_PELSHEIGHT;
-    mode.dmBitsPerPel = 8;
-    mode.dmPelsWidth = 640;
-    mode.dmPelsHeight = 480;
-    return ChangeDisplaySettingsA(&mode, CDS_TEST);
-}
-
 // The depths at which the display lists 640 x 480, e.g. "16, 32"; empty when it lists none.
 std::string DepthsAt640x480() {
-    std::set<DWORD> depths;
-    DEVMODEA mode;
-    std::memset(&mode, 0, sizeof mode);
-    mode.dmSize = ModeRecordSize;
-    for (DWORD index = 0; EnumDisplaySettingsA(nullptr, index, &mode); ++index) {
-        if (mode.dmPelsWidth == 640 && mode.dmPelsHeight == 480)
-            depths.insert(mode.dmBitsPerPel);
-    }
+    int depths[MaxListedDepths];
+    int count = ListedDepths(640, 480, depths);
     std::string text;
-    for (DWORD depth : depths)
-        text += (text.empty() ? "" : ", ") + std::to_string(depth);
+    for (int i = 0; i < count; ++i)
+        text += (text.empty() ? "" : ", ") + std::to_string(depths[i]);
     return text;
 }
 
@@ -75,11 +56,11 @@ ModeFacts DescribeMode(const DisplayModeRecord& mode) {
     return facts;
 }
 
-std::string ExplainRefusal() {
-    LONG answer = TestAnswer();
+std::string ExplainRefusal(const DisplayModeRecord& target) {
+    LONG answer = target.Answer.TestCode;
     std::string text = "Windows answers ";
-    const DisplayAnswer* known = nullptr;
-    for (const DisplayAnswer& entry : DisplayAnswers) {
+    const AnswerName* known = nullptr;
+    for (const AnswerName& entry : AnswerNames) {
         if (entry.Code == answer)
             known = &entry;
     }

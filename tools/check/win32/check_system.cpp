@@ -52,12 +52,9 @@ bool IsPlatformHelpWord(const char* argument) {
     return std::string(argument) == "/?" || std::string(argument) == "-?";
 }
 
-// The launcher's CreateMutexA, repeated for its last-error code.
-std::string GuardRefusal(const char* name) {
-    HANDLE mutex = CreateMutexA(nullptr, FALSE, name);
-    DWORD error = GetLastError();
-    if (mutex)
-        CloseHandle(mutex);
+// The last-error code of the launcher's own CreateMutexA.
+std::string GuardRefusal(const char* name, const GuardAnswer& answer) {
+    DWORD error = answer.Error;
     std::string code = ErrorName(error) + " (" + std::to_string(error) + ")";
     if (std::string(name).find('\\') != std::string::npos)
         return "Windows refuses it as a mutex name with " + code +

@@ -3,6 +3,8 @@
 
 #include <stdint.h>
 
+#include "platform_answers.h"
+
 constexpr int MaxModeOutputs = 16;
 
 // One output's CRTC and the screen size as RandR sets them: the configuration recorded at the
@@ -19,10 +21,12 @@ struct DisplayModeRecord {
     uint32_t Outputs[MaxModeOutputs];  // every output driven by the CRTC
     int ScreenWidth, ScreenHeight;     // pixels
     int ScreenWidthMm, ScreenHeightMm; // millimetres
+    DisplayAnswer Answer;              // what the operation that filled it met (platform_inspect.h)
 };
 
 struct InstanceGuard {
-    int Descriptor;  // the locked guard file, or -1
+    int Descriptor;      // the locked guard file, or -1
+    GuardAnswer Answer;  // why the state is what it is (platform_inspect.h)
 };
 
 struct SettingsFile {

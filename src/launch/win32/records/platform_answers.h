@@ -1,0 +1,23 @@
+// The Windows answers behind the platform operations, for a tool that explains them
+// (launch/platform_inspect.h): each operation keeps its answer in the record it fills, at the
+// call that produced it. The launcher fills them and never reads them.
+#pragma once
+
+// What CreateMutexA left in GetLastError.
+struct GuardAnswer {
+    unsigned long Error;
+};
+
+// What ChangeDisplaySettingsA answered to TestTargetMode's CDS_TEST (a DISP_CHANGE_* code); 0
+// (DISP_CHANGE_SUCCESSFUL) in a record that was not tested.
+struct DisplayAnswer {
+    long TestCode;
+};
+
+// --- Asked anew by a tool (never by the launcher).
+
+constexpr int MaxListedDepths = 16;
+
+// The depths, ascending and each once, at which the display lists a mode of `width` x `height`;
+// their count (at most MaxListedDepths).
+int ListedDepths(int width, int height, int (&depths)[MaxListedDepths]);

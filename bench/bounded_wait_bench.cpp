@@ -1,7 +1,7 @@
 // What the bounds on X waits cost: one connection with one round trip, made the plain XCB way
-// (xcb_connect, xcb_wait_for_reply) and the launcher's way (the set-up under a deadline with
-// standard error and SIGPIPE held aside, the reply polled for until the deadline), in alternation
-// on the display that DISPLAY names.
+// (xcb_connect, xcb_wait_for_reply) and the launcher's way (its own socket, the set-up under a
+// timer with standard error and SIGPIPE held aside, the reply polled for within the bounds), in
+// alternation on the display that DISPLAY names.
 //   bounded_wait_bench ROUNDS
 // Prints the medians in microseconds: plain, bounded, and their difference.
 #include <stdio.h>
@@ -37,7 +37,7 @@ bool Plain() {
 bool Bounded() {
     XConnection x;
     bool answered = false;
-    if (OpenXConnection(x, XOperationLimitMs) == XOpenResult::Open) {
+    if (OpenXConnection(x) == XOpenResult::Open) {
         void* reply = AwaitReply(x, x.Api->GetInputFocus(x.Connection).sequence);
         answered = reply != nullptr;
         free(reply);

@@ -1,7 +1,7 @@
 // The real launcher against X servers that misbehave: a proxy cuts one of its connections after
 // every interesting number of bytes in either direction, or takes it and never answers; servers
 // that refuse authorization, run out of client slots, die during the task, show a second monitor,
-// and a SIGTSTP that lands while the display is switched. On every row the launcher ends within a
+// a SIGTSTP that lands while the display is switched, and a name lookup that is never answered. On every row the launcher ends within a
 // bound, with status 0, prints nothing, frees its guard, and leaves the display as it found it;
 // a launcher killed outright never leaves the output dark.
 #include <gtest/gtest.h>
@@ -69,17 +69,28 @@ struct LauncherRun {
         Folder.Release(TaskFile);
     }
 
-    bool Start(const std::string& display, const std::vector<std::string>& more = {}) {
+    // Starts the launcher, or `wrapper` with the launcher as its program.
+    bool Start(const std::string& display, const std::vector<std::string>& more = {},
+               const std::string& wrapper = "") {
         std::vector<std::string> environment = {"DISPLAY=" + display};
         environment.insert(environment.end(), more.begin(), more.end());
-        return StartProcess(LauncherPath(), {}, Folder.Path, environment, Launcher,
-                            {Folder.At("launcher.out"), Folder.At("launcher.err")});
+        std::vector<std::string> arguments;
+        if (!wrapper.empty())
+            arguments.push_back(LauncherPath());
+        return StartProcess(wrapper.empty() ? LauncherPath() : wrapper, arguments, Folder.Path, environment,
+                            Launcher, {Folder.At("launcher.out"), Folder.At("launcher.err")});
+    }
+
+    LauncherResult Finish() {
+        LauncherResult result = FinishLauncher(Launcher, RowLimitMs);
+        Launcher = TestProcess{};
+        return result;
     }
 
     // Waits for the end and checks everything a row promises but the display.
-    void ExpectCleanEnd(const std::string& row) {
-        LauncherResult result = FinishLauncher(Launcher, RowLimitMs);
-        Launcher = TestProcess{};
+    void ExpectCleanEnd(const std::string& row) { ExpectClean(Finish(), row); }
+
+    void ExpectClean(const LauncherResult& result, const std::string& row) {
         ASSERT_TRUE(result.Ended) << row << ": the launcher did not end";
         EXPECT_EQ(result.ExitStatus, 0) << row;
         EXPECT_EQ(FileText(Folder.At("launcher.out")), "") << row << ": on standard output";
@@ -332,6 +343,40 @@ INSTANTIATE_TEST_SUITE_P(Faults, Authorization,
                          ::testing::Values(AuthorizationCase{"NoCookie", nullptr},
                                            AuthorizationCase{"WrongCookie", "fedcba9876543210"},
                                            AuthorizationCase{"RightCookie", ServerCookie}),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+// --- a name lookup that is never answered ------------------------------------------------------
+
+struct LookupCase {
+    const char* Name;
+    const char* Display;
+};
+
+void PrintTo(const LookupCase& c, std::ostream* out) { *out << c.Name; }
+
+class UnansweredLookup : public ::testing::TestWithParam<LookupCase> {};
+
+// The resolver would wait minutes for its name server; the launcher waits no longer for the lookup
+// than for a silent server, and the fallback runs.
+TEST_P(UnansweredLookup, FallbackRunsAndTheLauncherEndsSilently) {
+    LauncherRun run;
+    run.UseQuietFallback();  // the fixture would look the name up itself
+    ASSERT_TRUE(run.Start(GetParam().Display, {}, UNANSWERED_RESOLVER_PATH));
+    LauncherResult result = run.Finish();
+    const int CannotArrange = 125;
+    if (result.Ended && result.ExitStatus == CannotArrange) {
+        std::string why = FileText(run.Folder.At("launcher.err"));
+        if (RunningInCi())
+            FAIL() << why;
+        GTEST_SKIP() << why;
+    }
+    run.ExpectClean(result, GetParam().Name);
+    EXPECT_EQ(run.Folder.Runs(FallbackFile).size(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, UnansweredLookup,
+                         ::testing::Values(LookupCase{"HostName", "unanswered.invalid:0"},
+                                           LookupCase{"TcpHostName", "tcp/unanswered.invalid:0.0"}),
                          [](const auto& info) { return std::string(info.param.Name); });
 
 // --- the server in trouble while the task runs ----------------------------------------------------

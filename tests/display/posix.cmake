@@ -26,9 +26,14 @@ vgalaunch_add_gtest(display_launcher_test TEST_PREFIX "DisplayLauncher." PROPERT
 
 # The launcher against misbehaving X servers: a forwarding proxy that cuts its connections or
 # never answers, refused authorization, a full client table, a server that dies, a second
-# monitor, SIGTSTP. Each case has its own server, so ctest runs them side by side.
+# monitor, SIGTSTP; and a name lookup that is never answered (unanswered_resolver). Each case has
+# its own server, so ctest runs them side by side.
 find_package(Threads REQUIRED)
+add_executable(unanswered_resolver display/unanswered_resolver_posix.cpp)
+target_link_libraries(unanswered_resolver PRIVATE vgalaunch_warnings)
 add_executable(display_faults_test display/display_faults_posix.cpp display/x_proxy_posix.cpp)
 target_link_libraries(display_faults_test PRIVATE vgalaunch_platform vgalaunch_core vgalaunch_test_support vgalaunch_display_probe
   vgalaunch_x_server xcb Threads::Threads GTest::gtest_main vgalaunch_warnings)
+target_compile_definitions(display_faults_test PRIVATE UNANSWERED_RESOLVER_PATH="$<TARGET_FILE:unanswered_resolver>")
+add_dependencies(display_faults_test unanswered_resolver)
 vgalaunch_add_gtest(display_faults_test TEST_PREFIX "DisplayFaults." PROPERTIES TIMEOUT 300)

@@ -33,8 +33,9 @@ template <typename Use>
 void WithView(DisplayAnswer& answer, Use use) {
     XConnection x;
     RandrView view{};
-    answer.LimitMs = XOperationLimitMs;
-    answer.Open = OpenXConnection(x, XOperationLimitMs, answer.Refusal, RefusalCapacity);
+    answer.LimitMs = XSilenceLimitMs;
+    answer.CapMs = XOperationCapMs;
+    answer.Open = OpenXConnection(x, answer.Refusal, RefusalCapacity);
     if (answer.Open == XOpenResult::Open) {
         answer.RootDepth = x.Screen->root_depth;
         answer.View = ReadRandrView(x, view);
@@ -142,7 +143,7 @@ Outcome SendChange(XConnection& x, const DisplayModeRecord& mode, xcb_timestamp_
 
 Outcome SetConfiguration(const DisplayModeRecord& mode) {
     XConnection x;
-    XOpenResult opened = OpenXConnection(x, XOperationLimitMs);
+    XOpenResult opened = OpenXConnection(x);
     Outcome outcome = Outcome::TryAgain;
     int major = 0, minor = 0;
     if (opened == XOpenResult::NoDisplayName || opened == XOpenResult::NoLibraries) {

@@ -11,7 +11,7 @@ bool OutputName(uint32_t output, char (&name)[OutputNameCapacity]) {
     XConnection x;
     int major = 0, minor = 0;
     bool named = false;
-    if (OpenXConnection(x, XOperationLimitMs) == XOpenResult::Open && HasRandr12(x, major, minor)) {
+    if (OpenXConnection(x) == XOpenResult::Open && HasRandr12(x, major, minor)) {
         auto* nameOf = reinterpret_cast<decltype(xcb_randr_get_output_info_name)*>(
             dlsym(LoadedRandrLibrary(), "xcb_randr_get_output_info_name"));
         auto* info = static_cast<xcb_randr_get_output_info_reply_t*>(

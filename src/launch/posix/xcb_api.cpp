@@ -17,7 +17,8 @@ bool Resolve(void* library, const char* name, Target*& slot) {
 }
 
 bool ResolveXcb(void* xcb, XcbApi& api) {
-    return Resolve(xcb, "xcb_connect", api.Connect) && Resolve(xcb, "xcb_disconnect", api.Disconnect) &&
+    return Resolve(xcb, "xcb_parse_display", api.ParseDisplay) &&
+           Resolve(xcb, "xcb_connect_to_fd", api.ConnectToFd) && Resolve(xcb, "xcb_disconnect", api.Disconnect) &&
            Resolve(xcb, "xcb_connection_has_error", api.HasError) &&
            Resolve(xcb, "xcb_get_file_descriptor", api.FileDescriptor) && Resolve(xcb, "xcb_flush", api.Flush) &&
            Resolve(xcb, "xcb_poll_for_reply", api.PollForReply) && Resolve(xcb, "xcb_get_setup", api.GetSetup) &&
@@ -47,6 +48,12 @@ bool ResolveRandr(void* randr, XcbApi& api) {
            Resolve(randr, "xcb_randr_set_crtc_config", api.SetCrtcConfig);
 }
 
+bool ResolveAuthority(void* authority, XcbApi& api) {
+    return Resolve(authority, "XauFileName", api.AuthorityFileName) &&
+           Resolve(authority, "XauGetBestAuthByAddr", api.BestAuthority) &&
+           Resolve(authority, "XauDisposeAuth", api.DisposeAuthority);
+}
+
 }  // namespace
 
 const XcbApi* LoadXcbApi() {
@@ -55,8 +62,10 @@ const XcbApi* LoadXcbApi() {
         // Kept loaded once opened: unloading a library that may still hold state gains nothing.
         void* xcb = dlopen("libxcb.so.1", RTLD_NOW | RTLD_LOCAL);
         void* randr = xcb ? dlopen("libxcb-randr.so.0", RTLD_NOW | RTLD_LOCAL) : nullptr;
+        void* authority = randr ? dlopen("libXau.so.6", RTLD_NOW | RTLD_LOCAL) : nullptr;
         RandrLibrary = randr;
-        Complete = randr && ResolveXcb(xcb, LoadedApi) && ResolveRandr(randr, LoadedApi);
+        Complete = authority && ResolveXcb(xcb, LoadedApi) && ResolveRandr(randr, LoadedApi) &&
+                   ResolveAuthority(authority, LoadedApi);
     }
     return Complete ? &LoadedApi : nullptr;
 }

@@ -1,13 +1,15 @@
-// The few XCB and RandR functions the display provider calls, loaded at run time so that the
-// launcher links neither library and a run without a display never loads them.
+// The few XCB, RandR and X authority functions the display provider calls, loaded at run time so
+// that the launcher links none of these libraries and a run without a display never loads them.
 #pragma once
 
+#include <X11/Xauth.h>
 #include <xcb/randr.h>
 #include <xcb/xcb.h>
 #include <xcb/xcbext.h>
 
 struct XcbApi {
-    decltype(xcb_connect)* Connect;
+    decltype(xcb_parse_display)* ParseDisplay;
+    decltype(xcb_connect_to_fd)* ConnectToFd;
     decltype(xcb_disconnect)* Disconnect;
     decltype(xcb_connection_has_error)* HasError;
     decltype(xcb_get_file_descriptor)* FileDescriptor;
@@ -36,10 +38,13 @@ struct XcbApi {
     decltype(xcb_randr_get_screen_size_range)* GetScreenSizeRange;
     decltype(xcb_randr_set_screen_size_checked)* SetScreenSize;
     decltype(xcb_randr_set_crtc_config)* SetCrtcConfig;
+    decltype(XauFileName)* AuthorityFileName;
+    decltype(XauGetBestAuthByAddr)* BestAuthority;
+    decltype(XauDisposeAuth)* DisposeAuthority;
 };
 
-// libxcb.so.1 and libxcb-randr.so.0 with everything above resolved, or null when either library
-// or any name is missing. Loaded on the first call and kept for the rest of the process.
+// libxcb.so.1, libxcb-randr.so.0 and libXau.so.6 (which libxcb itself needs) with everything above
+// resolved, or null when any library or name is missing. Loaded on the first call and kept for the rest of the process.
 const XcbApi* LoadXcbApi();
 
 // The loaded libxcb-randr.so.0, or null before LoadXcbApi has found it: for a tool that needs a

@@ -56,7 +56,7 @@ std::string WhyNotRead(const DisplayAnswer& answer) {
     case XOpenResult::NoDisplayName:
         return "DISPLAY is not set";
     case XOpenResult::NoLibraries:
-        return "the X libraries (libxcb.so.1, libxcb-randr.so.0) cannot be loaded";
+        return "the X libraries (libxcb.so.1, libxcb-randr.so.0, libXau.so.6) cannot be loaded";
     case XOpenResult::Unreachable:
         return "no X server answers at DISPLAY=" + name + " (within " + Seconds(answer.LimitMs) + ")";
     case XOpenResult::Refused:
@@ -67,7 +67,8 @@ std::string WhyNotRead(const DisplayAnswer& answer) {
     }
     switch (answer.View) {
     case ViewResult::Broken:
-        return "the X server at DISPLAY=" + name + " stopped answering (within " + Seconds(answer.LimitMs) + ")";
+        return "the X server at DISPLAY=" + name + " stopped answering (silent for " + Seconds(answer.LimitMs) +
+               ", or not done within " + Seconds(answer.CapMs) + ")";
     case ViewResult::NoRandr12:
         return "the X server at DISPLAY=" + name + " has no RandR 1.2" +
                (answer.RandrMajor ? " (it has RandR " + std::to_string(answer.RandrMajor) + "." +

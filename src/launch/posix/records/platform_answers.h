@@ -10,8 +10,8 @@
 enum class XOpenResult : uint8_t {
     Open,
     NoDisplayName,  // DISPLAY is not set or empty: the libraries are not even loaded
-    NoLibraries,    // libxcb or libxcb-randr cannot be loaded
-    Unreachable,    // no server answered the set-up before the deadline
+    NoLibraries,    // libxcb, libxcb-randr or libXau cannot be loaded
+    Unreachable,    // no server answered the set-up in time (or the name names none)
     Refused,        // the server answered and refused the connection (authorization, client table full)
 };
 
@@ -32,7 +32,8 @@ struct DisplayAnswer {
     XOpenResult Open;
     ViewResult View;               // when Open is Open
     TargetResult Target;           // TestTargetMode, when View is Ready
-    int LimitMs;                   // how long the operation could wait for the server
+    int LimitMs;                   // how long the server could stay silent at a time
+    int CapMs;                     // how long the whole operation could take
     int RandrMajor, RandrMinor;    // 0.0 when RandR did not answer
     int RootDepth;                 // bits per pixel of the root window, when Open is Open
     uint32_t Output;               // the output worked on, when View is Ready

@@ -1,5 +1,6 @@
 #include "launch/launch_sequence.h"
 
+#include "launch/launch_decision.h"
 #include "launch/platform.h"
 
 const char FallbackProgram[] = "Morlix.exe";
@@ -8,23 +9,26 @@ const char ChildArgument[] = "arg";
 int LaunchSequence() {
     LaunchSettings settings = ReadLaunchSettings();
 
+    LaunchAnswers answers = {};
+    answers.TaskNamed = settings.TaskProgram[0] != '\0';
     InstanceGuard guard;
-    if (CreateInstanceGuard(settings.ProjectName, guard) != GuardState::Taken) {
-        DisplayModeRecord savedMode;
-        DisplayModeRecord targetMode;
+    answers.Guard = CreateInstanceGuard(settings.ProjectName, guard);
+    DisplayModeRecord savedMode;
+    DisplayModeRecord targetMode;
+    if (!EndsAtOnce(answers.Guard)) {
         SaveCurrentMode(savedMode);
-        // A mode that was not recorded could not be put back: the display is left alone.
-        if (TestTargetMode(targetMode) && NamesMode(savedMode)) {
-            // No task program named: switching the display for nothing would only flash the screen.
-            if (settings.TaskProgram[0] != '\0') {
-                ApplyMode(targetMode);
-                RunProgramAndWait(settings.TaskProgram, ChildArgument);
-                ApplyMode(savedMode);
-            }
-        } else {
-            RunProgramAndWait(FallbackProgram, ChildArgument);
-        }
+        answers.TargetAccepted = TestTargetMode(targetMode);
+        answers.ModeRecorded = answers.TargetAccepted && NamesMode(savedMode);
     }
+
+    LaunchDecision decision = DecideLaunch(answers);
+    if (decision.SwitchDisplay)
+        ApplyMode(targetMode);
+    if (decision.Program != StartedProgram::None)
+        RunProgramAndWait(decision.Program == StartedProgram::Task ? settings.TaskProgram : FallbackProgram,
+                          ChildArgument);
+    if (decision.SwitchDisplay)
+        ApplyMode(savedMode);
     ReleaseInstanceGuard(guard);
     return 0;
 }

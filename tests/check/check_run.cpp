@@ -8,12 +8,12 @@ namespace {
 
 const int TimeLimitMs = 60000;
 
-CheckRun RunCapturing(const std::string& folder, const std::vector<std::string>& arguments,
+CheckRun RunCapturing(const std::string& program, const std::string& folder, const std::vector<std::string>& arguments,
                       const std::vector<std::string>& environment, const std::string& outputPath) {
     CheckRun run;
     TestFolder capture;
     TestProcess process;
-    if (StartProcess(BuiltProgramPath(VGALAUNCH_CHECK_PATH), arguments, folder, environment, process,
+    if (StartProcess(program, arguments, folder, environment, process,
                      ProcessOutput{outputPath.empty() ? capture.At("out") : outputPath, capture.At("err")})) {
         run.Ended = WaitProcess(process, TimeLimitMs, run.Status);
         KillProcess(process);
@@ -29,10 +29,17 @@ CheckRun RunCapturing(const std::string& folder, const std::vector<std::string>&
 
 CheckRun RunCheck(const std::string& folder, const std::vector<std::string>& arguments,
                   const std::vector<std::string>& environment) {
-    return RunCapturing(folder, arguments, environment, "");
+    return RunCapturing(CheckPath(), folder, arguments, environment, "");
 }
+
+CheckRun RunCheckAt(const std::string& program, const std::string& folder, const std::vector<std::string>& arguments,
+                    const std::vector<std::string>& environment) {
+    return RunCapturing(program, folder, arguments, environment, "");
+}
+
+std::string CheckPath() { return BuiltProgramPath(VGALAUNCH_CHECK_PATH); }
 
 CheckRun RunCheckInto(const std::string& folder, const std::vector<std::string>& arguments,
                       const std::string& outputPath) {
-    return RunCapturing(folder, arguments, RefusingEnvironment(), outputPath);
+    return RunCapturing(CheckPath(), folder, arguments, RefusingEnvironment(), outputPath);
 }

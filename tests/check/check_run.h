@@ -18,6 +18,11 @@ struct CheckRun {
 // sets, a bare "NAME" removes), capturing its output.
 CheckRun RunCheck(const std::string& folder, const std::vector<std::string>& arguments,
                   const std::vector<std::string>& environment = {});
+// The same with a copy of the tool at `program` instead of the built one.
+CheckRun RunCheckAt(const std::string& program, const std::string& folder, const std::vector<std::string>& arguments,
+                    const std::vector<std::string>& environment = {});
+// The built tool as this platform's programs name it.
+std::string CheckPath();
 // The same with standard output sent to the file `outputPath`; Out stays empty.
 CheckRun RunCheckInto(const std::string& folder, const std::vector<std::string>& arguments,
                       const std::string& outputPath);
@@ -35,6 +40,15 @@ bool PlatformWarns(const std::string& kind);
 
 // Whether file names that differ only in case name different files.
 bool NamesDifferByCase();
+
+// The folder separator of the platform's program names, and the launcher's file name.
+extern const char Separator[];
+extern const char LauncherFile[];
+// An absolute path from the platform's root folder to `parts` joined by Separator.
+std::string FromRoot(const std::string& parts);
+
+// The words of the platform's own beside --json ("/json" on Windows).
+std::vector<std::string> PlatformJsonWords();
 
 // Words that the tool's reason for a refused test holds on this platform; empty where another
 // test program checks them.

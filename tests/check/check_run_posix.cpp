@@ -61,5 +61,12 @@ bool PlatformWarns(const std::string&) { return false; }
 
 bool NamesDifferByCase() { return true; }
 
+const char Separator[] = "/";
+const char LauncherFile[] = "vgalaunch";
+
+std::string FromRoot(const std::string& parts) { return "/" + parts; }
+
+std::vector<std::string> PlatformJsonWords() { return {}; }
+
 // The Linux reasons have a test program of their own beside the display code.
 std::string RefusalWords() { return ""; }

@@ -57,5 +57,17 @@ bool PlatformWarns(const std::string& kind) {
 
 bool NamesDifferByCase() { return false; }
 
+const char Separator[] = "\\";
+const char LauncherFile[] = "vgalaunch.exe";
+
+std::string FromRoot(const std::string& parts) {
+    std::string path = "C:\\" + parts;
+    for (char& c : path)
+        c = c == '/' ? '\\' : c;
+    return path;
+}
+
+std::vector<std::string> PlatformJsonWords() { return {"/json"}; }
+
 // Headless Wine answers the test with DISP_CHANGE_BADMODE.
 std::string RefusalWords() { return "DISP_CHANGE_BADMODE (-2)"; }

@@ -91,15 +91,43 @@ std::vector<std::string> WarningKinds(json report) {
     return kinds;
 }
 
-// The line of the text report that starts with `label`.
+// The line of the text report that starts with `label`, with the lines it is wrapped onto joined
+// to it again (they are indented by a blank or more).
 std::string LineOf(const std::string& report, const std::string& label) {
     std::istringstream lines(report);
-    std::string line;
+    std::string line, found;
+    bool inside = false;
     while (std::getline(lines, line)) {
-        if (line.rfind(label, 0) == 0)
-            return line;
+        if (inside && line.rfind(" ", 0) == 0 && line.rfind("  - ", 0) != 0) {
+            found += " " + line.substr(line.find_first_not_of(' '));
+            continue;
+        }
+        if (inside)
+            break;
+        inside = line.rfind(label, 0) == 0;
+        if (inside)
+            found = line;
     }
-    return "";
+    return found;
+}
+
+// Every item of the text report's warnings, its wrapped lines joined.
+std::vector<std::string> WarningItems(const std::string& report) {
+    std::istringstream lines(report);
+    std::string line;
+    std::vector<std::string> items;
+    bool inside = false;
+    while (std::getline(lines, line)) {
+        if (line.rfind("  - ", 0) == 0) {
+            items.push_back(line.substr(4));
+            inside = true;
+        } else if (inside && line.rfind("    ", 0) == 0) {
+            items.back() += " " + line.substr(4);
+        } else {
+            inside = false;
+        }
+    }
+    return items;
 }
 
 class CheckTest : public ::testing::Test {
@@ -204,9 +232,105 @@ const std::vector<SettingsCase> SettingsCases = {
      {"guard-not-taken"}, "No guard is taken"},
 };
 
+// Warnings about a place in the file, which carry its line.
+const std::set<std::string> PlaceKinds = {
+    "task-value-unquoted", "task-value-has-exe", "task-name-blank", "task-name-utf8", "key-not-seen",
+    "key-misspelt", "key-in-comment", "key-repeated", "task-value-too-long", "task-value-missing",
+    "project-name-cut", "project-name-trailing-blank", "project-name-empty", "byte-order-mark", "no-break-space",
+    "task-value-single-quoted", "task-value-typographic-quotes", "task-name-empty", "ini-style-file"};
+
+void ExpectLineOf(json& warning) {
+    std::string kind = Text(warning["kind"]);
+    ASSERT_TRUE(warning.contains("line")) << kind;
+    if (PlaceKinds.count(kind))
+        EXPECT_GE(Number(warning["line"]), 1) << kind;
+    else
+        EXPECT_TRUE(warning["line"].is_null()) << kind;
+}
+
+// A token that misses what its writer meant: the warning quotes it with its line, says how it
+// misses, and gives the form that is right.
+struct AdviceCase {
+    const char* Name;
+    std::string Bytes;
+    std::vector<std::string> Warnings;  // every kind, in order
+    std::string Token;                  // of the first warning
+    int Line;                           // likewise
+    std::string Says;                   // in its message
+    std::string Fix;                    // in its message, and the one thing to do
+    std::string NotSays = "";           // advice that would be wrong
+};
+
+const std::string BeforeTask = "#ProjectName: \"Advice\"\n#V: 1\n";
+
+const std::vector<AdviceCase> AdviceCases = {
+    {"two letters swapped", BeforeTask + "#PCTaskNmae: \"Demo\"\n", {"key-misspelt", "task-key-missing"},
+     "#PCTaskNmae:", 3, "it is misspelt", "Write it as #PCTaskName: \"Demo\"."},
+    {"letters missing", "#TaskName: \"Demo\"\n#ProjectName: \"Advice\"\n", {"key-misspelt", "task-key-missing"},
+     "#TaskName:", 1, "it is misspelt", "#PCTaskName: \"Demo\""},
+    {"a blank after the #", BeforeTask + "# PCTaskName: \"Demo\"\n", {"key-misspelt", "task-key-missing"},
+     "PCTaskName:", 3, "a blank after its \"#\"", "#PCTaskName: \"Demo\""},
+    {"no #", "PCTaskName: \"Demo\"\n#ProjectName: \"Advice\"\n", {"key-misspelt", "task-key-missing"}, "PCTaskName:", 1,
+     "no \"#\" in front", "#PCTaskName: \"Demo\""},
+    {"= for :", BeforeTask + "#PCTaskName= \"Demo\"\n", {"key-misspelt", "task-key-missing"}, "#PCTaskName=", 3,
+     "\"=\" where the key has \":\"", "#PCTaskName: \"Demo\""},
+    {"project key in other case on line 2", "#V: 1\n#projectname: \"My Game\"\n#V: 1\n#PCTaskName: \"T\"\n",
+     {"key-misspelt", "project-key-missing"}, "#projectname:", 2, "other case", "#ProjectName: \"My Game\""},
+    {"an INI file", "[Settings]\r\nProjectName=Demo Project\r\nPCTaskName = Demo.exe\r\n", {"ini-style-file"},
+     "ProjectName=Demo Project", 1, "INI file",
+     "line 2 as #ProjectName: \"Demo Project\"; line 3 as #PCTaskName: \"Demo\", with a line such as #Version: 1"},
+    // Values whose advice must work as written.
+    {"closing quote only", BeforeTask + "#PCTaskName: Demo\"\n", {"task-value-unquoted"}, "Demo\"", 3,
+     "no opening double quote", "Write it in double quotes: #PCTaskName: \"Demo\".", "\"Demo\\\"\"."},
+    {"single quotes", BeforeTask + "#PCTaskName: 'Demo'\n", {"task-value-single-quoted"}, "'Demo'", 3,
+     "\"Demo'.exe\"", "double quotes, not single: #PCTaskName: \"Demo\"."},
+    {"typographic quotes in UTF-8", BeforeTask + "#PCTaskName: \xE2\x80\x9C" "Demo\xE2\x80\x9D\n",
+     {"task-value-typographic-quotes"}, "\xE2\x80\x9C" "Demo\xE2\x80\x9D", 3, "typographic quotes",
+     "#PCTaskName: \"Demo\"."},
+    {"typographic quotes in Windows-1252", BeforeTask + "#PCTaskName: \x93" "Demo\x94\n",
+     {"task-value-typographic-quotes"}, "\x93" "Demo\x94", 3, "typographic quotes", "#PCTaskName: \"Demo\"."},
+    {"no-break space after the colon, UTF-8", BeforeTask + "#PCTaskName:\xC2\xA0\"Demo\"\n",
+     {"no-break-space", "task-key-missing"}, "#PCTaskName:\xC2\xA0\"Demo\"", 3, "no-break space (the bytes C2 A0)",
+     "Type a plain blank after the colon: #PCTaskName: \"Demo\".", "against the colon"},
+    {"no-break space after the colon, ANSI", BeforeTask + "#PCTaskName:\xA0\"Demo\"\n",
+     {"no-break-space", "task-key-missing"}, "#PCTaskName:\xA0\"Demo\"", 3, "(the bytes A0)",
+     "#PCTaskName: \"Demo\"."},
+    {"doubled quotes", BeforeTask + "#PCTaskName: \"\"Demo\"\"\n", {"task-name-empty"}, "\"\"Demo\"\"", 3,
+     "looks for \".exe\"", "one pair of double quotes: #PCTaskName: \"Demo\"."},
+    {"a blank in the folder", BeforeTask + "#PCTaskName: \"" + FromRoot("Program Files/Demo") + "\"\n",
+     {"task-name-blank"}, "\"" + FromRoot("Program") + " Files" + Separator + "Demo\"", 3,
+     "The blank is in the folder \"" + FromRoot("Program Files") + "\", not in the program's name",
+     "write the name alone: #PCTaskName: \"Demo\".", "without blanks"},
+};
+
 }  // namespace
 
+TEST_F(CheckTest, QuotesTheTokenThatMissesWithItsLineAndTheRightForm) {
+    Folder.AddFixture(FallbackFile);
+    for (const AdviceCase& c : AdviceCases) {
+        SCOPED_TRACE(c.Name);
+        Folder.Write("Settings.ini", c.Bytes);
+        json report = Json();
+        EXPECT_EQ(WarningKinds(report), c.Warnings);
+        if (report["warnings"].empty())
+            continue;
+        json& first = report["warnings"][0];
+        std::string message = Text(first["message"]);
+        EXPECT_EQ(Text(first["token"]), c.Token);
+        EXPECT_EQ(Number(first["line"]), c.Line);
+        EXPECT_EQ(message.rfind("Line " + std::to_string(c.Line) + ": ", 0), 0u) << message;
+        EXPECT_NE(message.find(c.Says), std::string::npos) << message;
+        EXPECT_NE(message.find(c.Fix), std::string::npos) << message;
+        EXPECT_NE(Text(report["next_step"]).find(c.Fix), std::string::npos) << Text(report["next_step"]);
+        if (!c.NotSays.empty()) {
+            EXPECT_EQ(message.find(c.NotSays), std::string::npos) << message;
+        }
+    }
+}
+
+// The folder holds the fallback program, so that the display's refusal leaves nothing to warn of.
 TEST_F(CheckTest, ReadsSettingsAsTheLauncherDoesAndWarnsOfWhatGoesWrong) {
+    Folder.AddFixture(FallbackFile);
     for (const SettingsCase& c : SettingsCases) {
         SCOPED_TRACE(c.Name);
         Folder.Write("Settings.ini", c.Bytes);
@@ -216,8 +340,10 @@ TEST_F(CheckTest, ReadsSettingsAsTheLauncherDoesAndWarnsOfWhatGoesWrong) {
         EXPECT_EQ(Text(report["task_program"]), c.TaskProgram);
         std::vector<std::string> expected = ExpectedHere(c.Warnings);
         EXPECT_EQ(WarningKinds(report), expected);
-        for (json& warning : report["warnings"])
+        for (json& warning : report["warnings"]) {
             EXPECT_FALSE(Text(warning["message"]).empty());
+            ExpectLineOf(warning);
+        }
         if (!c.MessageHas.empty() && !expected.empty() && !report["warnings"].empty()) {
             std::string message = Text(report["warnings"].back()["message"]);
             EXPECT_NE(message.find(c.MessageHas), std::string::npos) << message;
@@ -227,6 +353,7 @@ TEST_F(CheckTest, ReadsSettingsAsTheLauncherDoesAndWarnsOfWhatGoesWrong) {
 
 TEST_F(CheckTest, UnquotedTaskWarningNamesTheNameTheLauncherWillUse) {
     Folder.Write("Settings.ini", "#ProjectName: \"P\"\n#V: 1\n#PCTaskName: Demo\n");
+    Folder.AddFixture(FallbackFile);
     json report = Json();
     ASSERT_EQ(report["warnings"].size(), 1u);
     EXPECT_EQ(Text(report["warnings"][0]["token"]), "Demo");
@@ -402,6 +529,7 @@ TEST_F(CheckTest, NamesAFileMeantAsSettings) {
         {"SETTINGS.INI", !NamesDifferByCase(), NamesDifferByCase()},
         {"Settings.ini.txt", false, true},
         {"Settings.txt", false, true},
+        {"Settings.ini.ini", false, true},
         {"Settings.bak", false, false},
     };
     for (const Case& c : cases) {
@@ -418,6 +546,178 @@ TEST_F(CheckTest, NamesAFileMeantAsSettings) {
                 near.push_back(Text(warning["token"]));
         }
         EXPECT_EQ(near, c.Near ? std::vector<std::string>{c.Name} : std::vector<std::string>{});
+    }
+}
+
+// A program missing where a file near it was plainly meant as it: the check names that file and
+// what to do with it.
+TEST_F(CheckTest, NamesAFileNearAMissingProgram) {
+    struct Case {
+        const char* Name;
+        void (*Make)(const TestFolder&);
+        bool Task;              // the task program is missing; else the fallback program
+        std::string Near;       // the file named
+        std::string Says, Fix;  // in the warning's message
+    };
+    std::string sep = Separator;
+    std::vector<Case> cases = {
+        {"task in a folder below", [](const TestFolder& f) { f.AddFixture("bin/Demo.exe"); }, true,
+         "bin" + sep + "Demo.exe", "in the folder it starts in only", "Write #PCTaskName: \"bin" + sep + "Demo\""},
+        {"a batch file", [](const TestFolder& f) { f.Write("Demo.bat", "@echo off\r\n"); }, true, "Demo.bat",
+         "a batch file, which the launcher does not start", "Name the program itself"},
+        {"a shortcut", [](const TestFolder& f) { f.Write("Demo.exe.lnk", "L"); }, true, "Demo.exe.lnk", "a shortcut",
+         "Name the program itself"},
+        {"an MS-DOS program", [](const TestFolder& f) { f.Write("Demo.com", "\xB4\x4C\xCD\x21"); }, true, "Demo.com",
+         "an MS-DOS program", "Name the program itself"},
+        {"fallback in a folder below", [](const TestFolder& f) { f.AddFixture("bin/Morlix.exe"); }, false,
+         "bin" + sep + "Morlix.exe", "fallback program in the folder it starts in only",
+         "Move \"bin" + sep + "Morlix.exe\" here."},
+    };
+    if (NamesDifferByCase())
+        cases.push_back({"task in other case", [](const TestFolder& f) { f.AddFixture("demo.exe"); }, true, "demo.exe",
+                         "names that differ in case are different files here",
+                         "Rename it to \"Demo.exe\", or write the name as it is: #PCTaskName: \"demo\"."});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TestFolder folder;
+        folder.Write("Settings.ini", SettingsWithTask());
+        if (c.Task)
+            folder.AddFixture(FallbackFile);
+        c.Make(folder);
+        json report = Json(folder);
+        EXPECT_EQ(Text((c.Task ? report["task"] : report["program"])["state"]), "missing");
+        std::vector<std::string> near;
+        for (json& warning : report["warnings"]) {
+            ExpectLineOf(warning);
+            if (Text(warning["kind"]) != "program-near-name")
+                continue;
+            near.push_back(Text(warning["token"]));
+            std::string message = Text(warning["message"]);
+            EXPECT_NE(message.find(c.Says), std::string::npos) << message;
+            EXPECT_NE(message.find(c.Fix), std::string::npos) << message;
+        }
+        EXPECT_EQ(near, std::vector<std::string>{c.Near});
+    }
+}
+
+// A task program or "Morlix.exe" that is a copy of the launcher (of the one in the folder, or of
+// the one beside the tool) would start nothing.
+TEST_F(CheckTest, AProgramThatIsTheLauncherItselfStartsNothing) {
+    struct Case {
+        const char* Name;
+        bool LauncherHere;  // else only beside the tool
+        const char* Copy;   // the program that is a copy of the launcher
+    };
+    const Case cases[] = {
+        {"fallback program, launcher here", true, FallbackFile},
+        {"task program, launcher here", true, TaskFile},
+        {"fallback program, launcher beside the tool", false, FallbackFile},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TestFolder folder, tool;
+        std::string check = tool.At(std::filesystem::path(CheckPath()).filename().string());
+        std::filesystem::copy_file(CheckPath(), check);
+        std::filesystem::copy_file(LauncherPath(), (c.LauncherHere ? folder : tool).At(LauncherFile));
+        folder.Write("Settings.ini", SettingsWithTask());
+        folder.AddFixture(c.Copy == std::string(TaskFile) ? FallbackFile : TaskFile);
+        std::filesystem::copy_file(LauncherPath(), folder.At(c.Copy));
+        CheckRun run = RunCheckAt(check, folder.Path, {"--json"}, Environment);
+        json report = json::parse(run.Out, nullptr, false);
+        ASSERT_FALSE(report.is_discarded()) << run.Out;
+        json& look = c.Copy == std::string(TaskFile) ? report["task"] : report["program"];
+        EXPECT_EQ(Text(look["state"]), "launcher");
+        EXPECT_EQ(Number(report["exit_status"]), c.Copy == std::string(TaskFile) ? 3 : 4);
+        std::string text = RunCheckAt(check, folder.Path, {}, Environment).Out;
+        std::string label = c.Copy == std::string(TaskFile) ? "Task program:" : "Program:";
+        EXPECT_NE(LineOf(text, label).find("would start nothing: it is the launcher itself"), std::string::npos) << text;
+    }
+}
+
+// A task program named with a folder runs in the launcher's folder, not in its own.
+TEST_F(CheckTest, ATaskInAFolderBelowRunsInTheLaunchersFolder) {
+    Folder.Write("Settings.ini", SettingsFor(CheckProject(), std::string("sub") + Separator + "Demo"));
+    Folder.AddFixture("sub/Demo.exe");
+    Folder.AddFixture(FallbackFile);
+    json report = Json();
+    EXPECT_EQ(Text(report["task"]["state"]), "startable");
+    EXPECT_EQ(Text(report["task"]["runs_in"]), Text(report["folder"]));
+    std::string text = Run(Folder).Out;
+    EXPECT_NE(LineOf(text, "Task program:")
+                  .find("it runs with the launcher's folder, \"" + Text(report["folder"]) + "\", as its current folder"),
+              std::string::npos)
+        << text;
+}
+
+// Settings.ini missing in the folder the tool runs in but beside the tool's own file, as where a
+// shortcut's "Start in" names another folder: the check says where it is and how to start there.
+// Where all is well, the outcome holds for this folder.
+TEST_F(CheckTest, SaysWhereSettingsIsWhenTheLauncherStartsElsewhere) {
+    TestFolder game, elsewhere;
+    std::string check = game.At(std::filesystem::path(CheckPath()).filename().string());
+    std::filesystem::copy_file(CheckPath(), check);
+    game.Write("Settings.ini", SettingsWithTask());
+    game.AddFixture(FallbackFile);
+    game.AddFixture(TaskFile);
+
+    json report = json::parse(RunCheckAt(check, elsewhere.Path, {"--json"}, Environment).Out, nullptr, false);
+    ASSERT_FALSE(report.is_discarded());
+    EXPECT_EQ(Text(report["settings_file"]), "missing");
+    ASSERT_FALSE(report["warnings"].empty());
+    json& first = report["warnings"][0];
+    std::string gameFolder = Text(first["token"]);
+    std::string message = Text(first["message"]);
+    EXPECT_EQ(Text(first["kind"]), "settings-elsewhere");
+    EXPECT_TRUE(std::filesystem::equivalent(gameFolder, game.Path)) << gameFolder;
+    EXPECT_NE(message.find("the launcher reads it from the folder it starts in, \"" + Text(report["folder"]) + "\""),
+              std::string::npos)
+        << message;
+    EXPECT_NE(Text(report["next_step"]).find(gameFolder), std::string::npos) << Text(report["next_step"]);
+
+    std::string here = RunCheckAt(check, game.Path, {}, Environment).Out;
+    EXPECT_EQ(LineOf(here, "Outcome:"), "Outcome:       the launcher would start the fallback program \"Morlix.exe\" "
+                                        "(exit status 3), when the launcher starts in this folder");
+    EXPECT_EQ(LineOf(here, "Warnings:"), "Warnings:      none");
+}
+
+// The usual case on a desktop without 256 colours and without "Morlix.exe": said in plain words.
+TEST_F(CheckTest, ARefusingDisplayWithoutTheFallbackSaysSoPlainly) {
+    Folder.Write("Settings.ini", SettingsWithTask());
+    Folder.AddFixture(TaskFile);
+    json report = Json();
+    EXPECT_EQ(WarningKinds(report), std::vector<std::string>{"display-refused-no-fallback"});
+    EXPECT_NE(Text(report["warnings"][0]["message"]).find(Text(report["display"]["refusal"])), std::string::npos);
+    EXPECT_NE(Text(report["next_step"]).find("\"Morlix.exe\""), std::string::npos);
+    EXPECT_EQ(LineOf(Run(Folder).Out, "Outcome:"),
+              "Outcome:       Nothing would start: this screen cannot be set to 640 x 480 in 256 colours, and there is "
+              "no Morlix.exe here to run instead (exit status 4)");
+}
+
+// The text fits the console: lines broken at blanks (80 columns where the width is not known),
+// nothing lost on the way, and the one thing to do last.
+TEST_F(CheckTest, WrapsTheTextToTheConsoleAndEndsWithTheThingToDo) {
+    Folder.Write("Settings.ini", "#ProjectName: Demo of a Long Project Name\n#V: 1\n#PCTaskNmae: \"Demo\"\n"
+                                 "#PCTaskName: 'Demo'\n; #ProjectName: \"Other\"\n");
+    json report = Json();
+    for (auto [columns, width] : {std::pair<const char*, size_t>{"COLUMNS", 80}, {"COLUMNS=50", 50}}) {
+        SCOPED_TRACE(columns);
+        std::vector<std::string> environment = Environment;
+        environment.push_back(columns);
+        std::string text = RunCheck(Folder.Path, {}, environment).Out;
+        std::istringstream lines(text);
+        std::string line, last;
+        while (std::getline(lines, line)) {
+            bool oneWord = line.find(' ', line.find_first_not_of(' ', line.find(':') + 1)) == std::string::npos;
+            EXPECT_TRUE(line.size() < width || oneWord || line.find(Text(report["folder"])) != std::string::npos)
+                << line;
+            last = line.rfind(" ", 0) == 0 ? last : line;
+        }
+        EXPECT_EQ(last.rfind("To do:", 0), 0u) << text;
+        EXPECT_EQ(LineOf(text, "To do:"), "To do:         " + Text(report["next_step"]));
+        std::vector<std::string> messages;
+        for (json& warning : report["warnings"])
+            messages.push_back(Text(warning["message"]));
+        EXPECT_EQ(WarningItems(text), messages);
     }
 }
 
@@ -475,6 +775,10 @@ TEST_F(CheckTest, UsageErrorsHelpAndVersion) {
     };
     for (const std::string& word : PlatformHelpWords())
         cases.push_back({{word}, 0, "  /?, -?      the same as --help", ""});
+    for (const std::string& word : PlatformJsonWords()) {
+        cases.push_back({{word}, 4, "\"outcome\":\"nothing\"", ""});
+        cases.push_back({{"--help"}, 0, "  " + word + "       the same as --json", ""});
+    }
     Folder.Write("Settings.ini", SettingsWithTask());
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Arguments.back());

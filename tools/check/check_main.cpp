@@ -75,7 +75,7 @@ int main(int argc, char** argv) {
             return Finish(std::string(HelpText) + PlatformHelpLine + HelpRest, 0);
         else if (options && std::strcmp(argv[i], "--version") == 0)
             return Finish("vgalaunch-check " VGALAUNCH_VERSION "\n", 0);
-        else if (options && std::strcmp(argv[i], "--json") == 0)
+        else if (options && (std::strcmp(argv[i], "--json") == 0 || IsPlatformJsonWord(argv[i])))
             json = true;
         else if (options && argv[i][0] == '-')
             return UsageFailure("unknown option", argv[i]);
@@ -83,5 +83,5 @@ int main(int argc, char** argv) {
             return UsageFailure("unexpected argument", argv[i]);
     }
     CheckReport report = MakeReport();
-    return Finish(json ? JsonReport(report) : TextReport(report), static_cast<int>(report.Result));
+    return Finish(json ? JsonReport(report) : TextReport(report, ConsoleWidth()), static_cast<int>(report.Result));
 }

@@ -20,7 +20,7 @@ ModeFacts DescribeMode(const DisplayModeRecord& mode);
 // TestTargetMode kept in `target`. It may ask the display for facts the launcher never needs.
 std::string ExplainRefusal(const DisplayModeRecord& target);
 
-enum class ProgramState { Startable, Missing, Directory, NotStartable };
+enum class ProgramState { Startable, Missing, Directory, NotStartable, Launcher };
 
 struct ProgramProbe {
     ProgramState State;
@@ -32,3 +32,5 @@ ProgramProbe ProbeProgram(const char* resolvedName);
 
 // The current folder, where the launcher looks for Settings.ini and its programs.
 std::string CurrentFolder();
+// The folder that holds the tool's own program file; empty when it cannot be told.
+std::string OwnFolder();

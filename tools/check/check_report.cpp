@@ -2,9 +2,11 @@
 
 #include <cstdio>
 
+#include "launch/launch_decision.h"
 #include "launch/launch_sequence.h"
 #include "launch/program_name.h"
 #include "check_system.h"
+#include "near_files.h"
 #include "text_form.h"
 
 namespace {
@@ -22,6 +24,14 @@ ProgramLook LookAt(const std::string& name) {
         return look;
     look.ResolvedName = resolved;
     look.Probe = ProbeProgram(resolved);
+    look.RunsIn = CurrentFolder();
+    if (look.Probe.State != ProgramState::Startable)
+        return look;
+    std::string launcher = LauncherCopied(resolved);
+    if (!launcher.empty())
+        look.Probe = {ProgramState::Launcher,
+                      "the same bytes as " + Quoted(launcher) + ": it would find this launcher's guard taken and end, "
+                      "or start nothing further"};
     return look;
 }
 
@@ -29,31 +39,29 @@ bool Startable(const ProgramLook& look) {
     return !look.Name.empty() && look.NameResolved && look.Probe.State == ProgramState::Startable;
 }
 
-// The launcher's choice once it holds the guard: the task program on an accepted display (none
-// when no task program is named), the fallback program on a refused one.
+// The program the launcher's decision starts: the task program (looked at already), the fallback
+// program, or none.
 void ChooseProgram(CheckReport& report) {
-    const char* task = report.Review.Settings.TaskProgram;
-    report.Role = !report.TargetAccepted ? ProgramRole::Fallback : task[0] ? ProgramRole::Task : ProgramRole::None;
-    if (report.Role == ProgramRole::Fallback)
+    if (report.Role == StartedProgram::Fallback)
         report.Started = LookAt(FallbackProgram);
-    else if (report.Role == ProgramRole::Task)
+    else if (report.Role == StartedProgram::Task)
         report.Started = report.Task;
 }
 
-DisplayAction ActionOf(const CheckReport& report) {
-    if (report.Guard == GuardState::Taken || !report.TargetAccepted)
+DisplayAction ActionOf(const CheckReport& report, const LaunchDecision& decision) {
+    if (EndsAtOnce(report.Guard) || !decision.TargetAccepted)
         return DisplayAction::Untouched;
-    if (report.Role == ProgramRole::None)
+    if (!decision.SwitchDisplay)
         return DisplayAction::NoSwitch;
     return Startable(report.Started) ? DisplayAction::SwitchForRun : DisplayAction::SwitchAndBack;
 }
 
 Outcome OutcomeOf(const CheckReport& report) {
-    if (report.Guard == GuardState::Taken)
+    if (EndsAtOnce(report.Guard))
         return Outcome::EndsAtOnce;
     if (!Startable(report.Started))
         return Outcome::Nothing;
-    return report.Role == ProgramRole::Task ? Outcome::Task : Outcome::Fallback;
+    return report.Role == StartedProgram::Task ? Outcome::Task : Outcome::Fallback;
 }
 
 // Each enum's words in one table: the word that scripts read in the JSON, and the line or phrase
@@ -88,10 +96,10 @@ const Wording<GuardState> GuardWording[] = {
      "none for this name: the launcher runs without one and excludes no other launcher"},
 };
 
-const Wording<ProgramRole> RoleWording[] = {
-    {ProgramRole::Task, "task", "the task program "},
-    {ProgramRole::Fallback, "fallback", "the fallback program "},
-    {ProgramRole::None, "none", "none: the settings name no task program"},
+const Wording<StartedProgram> RoleWording[] = {
+    {StartedProgram::Task, "task", "the task program "},
+    {StartedProgram::Fallback, "fallback", "the fallback program "},
+    {StartedProgram::None, "none", "none: the settings name no task program"},
 };
 
 const Wording<ProgramState> ProgramStateWording[] = {
@@ -99,6 +107,7 @@ const Wording<ProgramState> ProgramStateWording[] = {
     {ProgramState::Missing, "missing", "missing"},
     {ProgramState::Directory, "directory", "a directory, which cannot be started"},
     {ProgramState::NotStartable, "not-startable", "cannot be started"},
+    {ProgramState::Launcher, "launcher", "would start nothing: it is the launcher itself"},
 };
 
 const Wording<DisplayAction> ActionWording[] = {
@@ -136,12 +145,18 @@ std::string LookLine(const ProgramLook& look) {
 }
 
 std::string TaskLine(const CheckReport& report) {
-    return report.Task.Name.empty() ? "none named" : LookLine(report.Task);
+    if (report.Task.Name.empty())
+        return "none named";
+    std::string line = LookLine(report.Task);
+    if (HasDirectoryPart(report.Task.Name.c_str()))
+        line += "; it runs with the launcher's folder, " + Quoted(report.Task.RunsIn) +
+                ", as its current folder, not with its own";
+    return line;
 }
 
 std::string ProgramLine(const CheckReport& report) {
     const char* role = WordingOf(RoleWording, report.Role).Line;
-    return report.Role == ProgramRole::None ? role : role + LookLine(report.Started);
+    return report.Role == StartedProgram::None ? role : role + LookLine(report.Started);
 }
 
 std::string TargetLine(const CheckReport& report) {
@@ -150,15 +165,60 @@ std::string TargetLine(const CheckReport& report) {
                                    : ": refused" + (report.Refusal.empty() ? "" : ": " + report.Refusal));
 }
 
-std::string OutcomeLine(const CheckReport& report) {
-    return WordingOf(OutcomeWording, report.Result).Line + std::string(" (exit status ") +
-           std::to_string(static_cast<int>(report.Result)) + ")";
+bool FallbackMissing(const CheckReport& report) {
+    return report.Role == StartedProgram::Fallback && report.Started.Probe.State == ProgramState::Missing;
 }
 
-void AddLine(std::string& out, const char* label, const std::string& text) {
-    out += label;
-    out += text;
-    out += '\n';
+std::string OutcomeLine(const CheckReport& report) {
+    std::string status = " (exit status " + std::to_string(static_cast<int>(report.Result)) + ")";
+    if (FallbackMissing(report))
+        return "Nothing would start: this screen cannot be set to 640 x 480 in 256 colours, and there is no "
+               "Morlix.exe here to run instead" + status;
+    std::string line = WordingOf(OutcomeWording, report.Result).Line + status;
+    if (report.Result == Outcome::Task || report.Result == Outcome::Fallback)
+        line += ", when the launcher starts in this folder";
+    return line;
+}
+
+// Where the launcher would start nothing, the warnings that say why the program is not found.
+void WarnOfPrograms(CheckReport& report) {
+    std::vector<SettingsWarning>& warnings = report.Review.Warnings;
+    if (report.Task.NameResolved && report.Task.Probe.State == ProgramState::Missing)
+        WarnOfNearPrograms(report.Task.ResolvedName, true, warnings);
+    if (!FallbackMissing(report))
+        return;
+    WarnOfNearPrograms(report.Started.ResolvedName, false, warnings);
+    warnings.push_back(MakeWarning(
+        "display-refused-no-fallback", 0, "",
+        "This screen cannot be set to 640 x 480 in 256 colours (" + report.Refusal +
+            "), and there is no \"Morlix.exe\" here to run instead, so the launcher would start nothing.",
+        "Put the fallback program that comes with the task program here as \"Morlix.exe\" (a version that runs in "
+        "any mode, or a note to the player), or start the launcher on a display that can show 256 colours."));
+}
+
+// The one thing to do: the first warning's fix, else what the outcome needs.
+std::string NextStepOf(const CheckReport& report) {
+    if (report.Result == Outcome::EndsAtOnce)
+        return "Close the other launcher for this project, then start this one again.";
+    for (const SettingsWarning& warning : report.Review.Warnings) {
+        if (!warning.Fix.empty())
+            return warning.Line > 0 ? "In Settings.ini, line " + std::to_string(warning.Line) + ": " + warning.Fix
+                                    : warning.Fix;
+    }
+    if (report.Result != Outcome::Nothing)
+        return "Nothing: all is well when the launcher starts in " + Quoted(report.Folder) + ".";
+    if (report.Role == StartedProgram::None)
+        return "Name the task program in Settings.ini: #PCTaskName: \"YourProgram\".";
+    const ProgramLook& look = report.Started;
+    if (!look.NameResolved)
+        return "Give the task program a shorter name.";
+    if (look.Probe.State == ProgramState::Missing)
+        return "Put " + Quoted(look.Name) + " in " + Quoted(report.Folder) + ", or name the program that is there.";
+    return "Put the program itself in place of " + Quoted(look.ResolvedName) + ".";
+}
+
+void AddLine(std::string& out, const char* label, const std::string& text, int width) {
+    out += Wrapped(label, text, width);
 }
 
 // "60" or "59.95": a refresh rate as a JSON number.
@@ -175,7 +235,8 @@ std::string RateNumber(double hz) {
 
 std::string JsonLook(const ProgramLook& look) {
     return ",\"name\":" + JsonString(look.Name) + ",\"resolved\":" + JsonString(look.ResolvedName) +
-           ",\"state\":\"" + ProgramStateWord(look) + "\",\"detail\":" + JsonString(look.Probe.Detail);
+           ",\"state\":\"" + ProgramStateWord(look) + "\",\"detail\":" + JsonString(look.Probe.Detail) +
+           ",\"runs_in\":" + JsonString(look.RunsIn);
 }
 
 std::string JsonDisplay(const CheckReport& report) {
@@ -198,55 +259,68 @@ CheckReport MakeReport() {
     CheckReport report;
     report.Folder = CurrentFolder();
     report.Review = ReviewSettings();
+    if (report.Review.File == SettingsFileState::Missing)
+        WarnOfSettingsElsewhere(report.Folder, report.Review.Warnings);
     const LaunchSettings& settings = report.Review.Settings;
     GuardAnswer guard;
     report.Guard = ProbeGuard(settings.ProjectName, &guard);
     if (report.Guard == GuardState::NotCreated && settings.ProjectName[0]) {
         report.GuardReason = GuardRefusal(settings.ProjectName, guard);
-        report.Review.Warnings.push_back(SettingsWarning{
-            "guard-not-taken", settings.ProjectName,
+        report.Review.Warnings.push_back(MakeWarning(
+            "guard-not-taken", 0, settings.ProjectName,
             "No guard is taken for the project name " + Quoted(settings.ProjectName) + ": " + report.GuardReason +
-                ". The launcher runs all the same, and launchers for this project do not exclude one another."});
+                ". The launcher runs all the same, and launchers for this project do not exclude one another.",
+            ""));
     }
+    // The launcher's own questions and its own decision on them. The display is looked at even
+    // where the guard is held elsewhere, and reported as the launcher would find it once free.
+    LaunchAnswers answers = {};
+    answers.TaskNamed = settings.TaskProgram[0] != '\0';
     DisplayModeRecord savedMode;
     DisplayModeRecord targetMode;
     SaveCurrentMode(savedMode);
     report.Mode = DescribeMode(savedMode);
-    bool tested = TestTargetMode(targetMode);
-    // As the launcher decides: a mode that was not recorded is never switched away from.
-    report.TargetAccepted = tested && NamesMode(savedMode);
-    if (!tested)
+    answers.TargetAccepted = TestTargetMode(targetMode);
+    answers.ModeRecorded = answers.TargetAccepted && NamesMode(savedMode);
+    answers.Guard = GuardState::Owned;
+    LaunchDecision decision = DecideLaunch(answers);
+    report.TargetAccepted = decision.TargetAccepted;
+    if (!answers.TargetAccepted)
         report.Refusal = ExplainRefusal(targetMode);
-    else if (!report.TargetAccepted)
+    else if (!decision.TargetAccepted)
         report.Refusal = "the mode in force could not be recorded, so the launcher could not put it back and "
                          "leaves the display alone";
     report.Task = LookAt(settings.TaskProgram);
+    report.Role = decision.Program;
     ChooseProgram(report);
-    report.Action = ActionOf(report);
+    report.Action = ActionOf(report, decision);
     report.Result = OutcomeOf(report);
+    WarnOfPrograms(report);
+    report.NextStep = NextStepOf(report);
     return report;
 }
 
-std::string TextReport(const CheckReport& report) {
+std::string TextReport(const CheckReport& report, int width) {
     const LaunchSettings& settings = report.Review.Settings;
     std::string out;
-    AddLine(out, "Folder:        ", Quoted(report.Folder));
-    AddLine(out, "Settings file: ", WordingOf(SettingsFileWording, report.Review.File).Line);
-    AddLine(out, "ProjectName:   ", Quoted(settings.ProjectName));
-    AddLine(out, "TaskProgram:   ", Quoted(settings.TaskProgram));
+    AddLine(out, "Folder:        ", Quoted(report.Folder), width);
+    AddLine(out, "Settings file: ", WordingOf(SettingsFileWording, report.Review.File).Line, width);
+    AddLine(out, "ProjectName:   ", Quoted(settings.ProjectName), width);
+    AddLine(out, "TaskProgram:   ", Quoted(settings.TaskProgram), width);
     if (report.Review.Warnings.empty())
-        AddLine(out, "Warnings:      ", "none");
+        AddLine(out, "Warnings:      ", "none", width);
     else
-        AddLine(out, "Warnings:", "");
+        AddLine(out, "Warnings:", "", width);
     for (const SettingsWarning& warning : report.Review.Warnings)
-        AddLine(out, "  - ", warning.Message);
-    AddLine(out, "Guard:         ", WordingOf(GuardWording, report.Guard).Line);
-    AddLine(out, "Display:       ", report.Mode.Text);
-    AddLine(out, "Target mode:   ", TargetLine(report));
-    AddLine(out, "Switch:        ", WordingOf(ActionWording, report.Action).Line);
-    AddLine(out, "Task program:  ", TaskLine(report));
-    AddLine(out, "Program:       ", ProgramLine(report));
-    AddLine(out, "Outcome:       ", OutcomeLine(report));
+        AddLine(out, "  - ", warning.Message, width);
+    AddLine(out, "Guard:         ", WordingOf(GuardWording, report.Guard).Line, width);
+    AddLine(out, "Display:       ", report.Mode.Text, width);
+    AddLine(out, "Target mode:   ", TargetLine(report), width);
+    AddLine(out, "Switch:        ", WordingOf(ActionWording, report.Action).Line, width);
+    AddLine(out, "Task program:  ", TaskLine(report), width);
+    AddLine(out, "Program:       ", ProgramLine(report), width);
+    AddLine(out, "Outcome:       ", OutcomeLine(report), width);
+    AddLine(out, "To do:         ", report.NextStep, width);
     return out;
 }
 
@@ -263,7 +337,8 @@ std::string JsonReport(const CheckReport& report) {
         const SettingsWarning& warning = report.Review.Warnings[i];
         out += i ? ",{" : "{";
         out += "\"kind\":" + JsonString(warning.Kind) + ",\"token\":" + JsonString(warning.Token) +
-               ",\"message\":" + JsonString(warning.Message) + "}";
+               ",\"message\":" + JsonString(warning.Message) +
+               ",\"line\":" + (warning.Line > 0 ? std::to_string(warning.Line) : "null") + "}";
     }
     out += "],\"guard\":\"" + std::string(WordingOf(GuardWording, report.Guard).Word) + "\"";
     out += ",\"guard_reason\":" + JsonString(report.GuardReason);
@@ -271,6 +346,7 @@ std::string JsonReport(const CheckReport& report) {
     out += ",\"task\":{" + JsonLook(report.Task).substr(1) + "}";
     out += ",\"program\":{\"role\":\"" + std::string(WordingOf(RoleWording, report.Role).Word) + "\"" + JsonLook(report.Started) + "}";
     out += ",\"outcome\":\"" + std::string(WordingOf(OutcomeWording, report.Result).Word) + "\"";
-    out += ",\"exit_status\":" + std::to_string(static_cast<int>(report.Result)) + "}\n";
+    out += ",\"exit_status\":" + std::to_string(static_cast<int>(report.Result));
+    out += ",\"next_step\":" + JsonString(report.NextStep) + "}\n";
     return out;
 }

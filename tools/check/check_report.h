@@ -6,6 +6,7 @@
 #include <string>
 
 #include "check_platform.h"
+#include "launch/launch_decision.h"
 #include "settings_review.h"
 
 // The version of the JSON report's layout; it grows when a field changes its meaning or goes.
@@ -18,8 +19,6 @@ enum class Outcome {
     Nothing = 4,     // start nothing: no task program named, or the program is missing or no program
     EndsAtOnce = 5,  // end at once: another launcher for the project holds the guard
 };
-
-enum class ProgramRole { Task, Fallback, None };
 
 // What the launcher would do with the display.
 enum class DisplayAction {
@@ -35,6 +34,7 @@ struct ProgramLook {
     bool NameResolved = false; // false: the resolved name would not fit, so nothing is started
     std::string ResolvedName;
     ProgramProbe Probe = {ProgramState::Missing, ""};
+    std::string RunsIn;        // the folder it runs in, which is the launcher's; empty: no program
 };
 
 struct CheckReport {
@@ -47,12 +47,14 @@ struct CheckReport {
     std::string Refusal;      // why the launcher would not switch; empty when it would
     DisplayAction Action;
     ProgramLook Task;         // the task program, looked at on every display
-    ProgramRole Role;         // the program the launcher would start once it holds the guard
+    StartedProgram Role;      // the program the launcher would start once it holds the guard
     ProgramLook Started;      // that program (the task program, "Morlix.exe", or none)
     Outcome Result;
+    std::string NextStep;     // the one thing to do, for a person
 };
 
 CheckReport MakeReport();
 
-std::string TextReport(const CheckReport& report);
+// The report for a person, in lines of at most `width` - 1 columns.
+std::string TextReport(const CheckReport& report, int width);
 std::string JsonReport(const CheckReport& report);

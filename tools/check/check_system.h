@@ -14,9 +14,10 @@ void NoteConsole();
 // line (or the end) of input. Everywhere else (cmd, a pipe, a script) it does nothing.
 void EndOfRun();
 
-// Help words of the platform's own beside -h and --help ("/?" and "-?" on Windows), and the line
-// of the help that lists them (empty where there are none).
+// Help words of the platform's own beside -h and --help ("/?" and "-?" on Windows), the same for
+// --json ("/json" on Windows), and the lines of the help that list them (empty where there are none).
 bool IsPlatformHelpWord(const char* argument);
+bool IsPlatformJsonWord(const char* argument);
 extern const char PlatformHelpLine[];
 
 // Why no guard was made for the non-empty project name `name`, in words, from the answer that
@@ -26,3 +27,18 @@ std::string GuardRefusal(const char* name, const GuardAnswer& answer);
 // Empty where the platform finds a program by the bytes of its name; otherwise the reason why a
 // name in UTF-8 is not found under that name (the ANSI code page in use on Windows).
 std::string Utf8NameProblem();
+
+// The bytes that separate folders in a program name: "\\/:" on Windows, "/" on Linux.
+extern const char PathSeparators[];
+
+// The launcher's program file as it ships ("vgalaunch.exe" on Windows, "vgalaunch" on Linux).
+extern const char LauncherFileName[];
+
+// Whether file names that differ only in case name different files.
+extern const bool NamesDifferInCase;
+
+// How to make the launcher start in `folder`, for a person: "set the shortcut's Start in to ...".
+std::string StartInAdvice(const std::string& folder);
+
+// The width of the console the report is written to, in columns; 80 when it is not known.
+int ConsoleWidth();

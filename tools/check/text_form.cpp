@@ -1,5 +1,7 @@
 #include "text_form.h"
 
+#include <vector>
+
 namespace {
 
 const char HexDigits[] = "0123456789ABCDEF";
@@ -11,12 +13,10 @@ void AppendHex(std::string& out, unsigned char byte) {
     out += HexDigits[byte & 0x0F];
 }
 
-}  // namespace
-
-std::string Quoted(const std::string& bytes) {
-    std::string out = "\"";
+std::string Escaped(const std::string& bytes, bool quoteEscaped) {
+    std::string out;
     for (unsigned char byte : bytes) {
-        if (byte == '"') {
+        if (byte == '"' && quoteEscaped) {
             out += "\\\"";
         } else if (IsNotPrintable(byte)) {
             out += "\\x";
@@ -25,8 +25,14 @@ std::string Quoted(const std::string& bytes) {
             out += static_cast<char>(byte);
         }
     }
-    return out + "\"";
+    return out;
 }
+
+}  // namespace
+
+std::string Quoted(const std::string& bytes) { return "\"" + Escaped(bytes, true) + "\""; }
+
+std::string Shown(const std::string& bytes) { return Escaped(bytes, false); }
 
 std::string JsonString(const std::string& bytes) {
     std::string out = "\"";
@@ -39,4 +45,102 @@ std::string JsonString(const std::string& bytes) {
         }
     }
     return out + "\"";
+}
+
+std::string HexBytes(const std::string& bytes) {
+    std::string out;
+    for (unsigned char byte : bytes) {
+        if (!out.empty())
+            out += ' ';
+        AppendHex(out, byte);
+    }
+    return out;
+}
+
+namespace {
+
+// The length of the UTF-8 character at `at`, or 0 where the bytes are no UTF-8.
+size_t Utf8Length(const std::string& text, size_t at) {
+    unsigned char lead = static_cast<unsigned char>(text[at]);
+    size_t length = lead < 0x80 ? 1 : (lead & 0xE0) == 0xC0 ? 2 : (lead & 0xF0) == 0xE0 ? 3 : (lead & 0xF8) == 0xF0 ? 4 : 0;
+    if (length == 0 || (length == 2 && lead < 0xC2) || at + length > text.size())
+        return 0;
+    for (size_t k = 1; k < length; ++k) {
+        if ((static_cast<unsigned char>(text[at + k]) & 0xC0) != 0x80)
+            return 0;
+    }
+    return length;
+}
+
+}  // namespace
+
+bool IsUtf8(const std::string& text) {
+    for (size_t i = 0; i < text.size();) {
+        size_t length = Utf8Length(text, i);
+        if (length == 0)
+            return false;
+        i += length;
+    }
+    return true;
+}
+
+bool HoldsUtf8Characters(const std::string& text) {
+    if (!IsUtf8(text))
+        return false;
+    for (unsigned char byte : text) {
+        if (byte >= 0x80)
+            return true;
+    }
+    return false;
+}
+
+namespace {
+
+// Columns taken by `text`: one for each byte but UTF-8 continuation bytes.
+size_t Columns(const std::string& text) {
+    size_t columns = 0;
+    for (unsigned char byte : text)
+        columns += (byte & 0xC0) != 0x80;
+    return columns;
+}
+
+bool EndsQuote(const std::string& text, size_t at) {
+    return at + 1 >= text.size() || std::string(" .,:;)").find(text[at + 1]) != std::string::npos;
+}
+
+// The text cut at the blanks where a line may break: not inside a quoted text, where "\"" is a
+// quote that the text holds (unless a blank or a mark of the sentence follows it, as after a
+// folder that ends in a backslash).
+std::vector<std::string> BreakableWords(const std::string& text) {
+    std::vector<std::string> words(1);
+    bool quoted = false;
+    for (size_t i = 0; i < text.size(); ++i) {
+        char c = text[i];
+        if (c == ' ' && !quoted) {
+            words.emplace_back();
+            continue;
+        }
+        if (c == '"' && (i == 0 || text[i - 1] != '\\' || EndsQuote(text, i)))
+            quoted = !quoted;
+        words.back() += c;
+    }
+    return words;
+}
+
+}  // namespace
+
+std::string Wrapped(const std::string& label, const std::string& text, int width) {
+    size_t limit = width > 21 ? static_cast<size_t>(width) - 1 : 20;
+    std::string out, line = label;
+    bool empty = true;  // nothing of the text on the line yet
+    for (const std::string& word : BreakableWords(text)) {
+        if (!empty && Columns(line) + 1 + Columns(word) > limit) {
+            out += line + "\n";
+            line = std::string(label.size(), ' ');
+            empty = true;
+        }
+        line += (empty ? "" : " ") + word;
+        empty = false;
+    }
+    return out + line + "\n";
 }

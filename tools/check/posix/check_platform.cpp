@@ -157,3 +157,13 @@ std::string CurrentFolder() {
     free(folder);
     return text;
 }
+
+std::string OwnFolder() {
+    char path[4096];
+    ssize_t length = readlink("/proc/self/exe", path, sizeof path - 1);
+    if (length <= 0)
+        return "";
+    std::string file(path, static_cast<size_t>(length));
+    size_t slash = file.find_last_of('/');
+    return slash == 0 ? "/" : file.substr(0, slash);
+}

@@ -94,3 +94,13 @@ std::string CurrentFolder() {
     DWORD length = GetCurrentDirectoryA(sizeof folder, folder);
     return length > 0 && length < sizeof folder ? std::string(folder, length) : std::string();
 }
+
+std::string OwnFolder() {
+    char path[MAX_PATH + 1];
+    DWORD length = GetModuleFileNameA(nullptr, path, sizeof path);
+    if (length == 0 || length >= sizeof path)
+        return "";
+    std::string file(path, length);
+    size_t backslash = file.find_last_of('\\');
+    return backslash == std::string::npos ? "" : file.substr(0, backslash == 2 ? 3 : backslash);
+}

@@ -2,9 +2,11 @@
 #include <windows.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "check_system.h"
+#include "text_form.h"
 
 namespace {
 
@@ -46,7 +48,9 @@ void EndOfRun() {
     }
 }
 
-const char PlatformHelpLine[] = "  /?, -?      the same as --help\n";
+const char PlatformHelpLine[] = "  /?, -?      the same as --help\n  /json       the same as --json\n";
+
+bool IsPlatformJsonWord(const char* argument) { return std::string(argument) == "/json"; }
 
 bool IsPlatformHelpWord(const char* argument) {
     return std::string(argument) == "/?" || std::string(argument) == "-?";
@@ -68,4 +72,22 @@ std::string Utf8NameProblem() {
         return "";
     return "Windows reads a program name in the ANSI code page, here " + std::to_string(codePage) +
            ", where these bytes are other characters";
+}
+
+const char PathSeparators[] = "\\/:";
+const char LauncherFileName[] = "vgalaunch.exe";
+const bool NamesDifferInCase = false;
+
+std::string StartInAdvice(const std::string& folder) {
+    return "set the shortcut's \"Start in\" to " + Quoted(folder) + " (right-click the shortcut, Properties)";
+}
+
+// The console window's width; else COLUMNS where it is set; else 80.
+int ConsoleWidth() {
+    CONSOLE_SCREEN_BUFFER_INFO info;
+    if (GetConsoleScreenBufferInfo(GetStdHandle(STD_OUTPUT_HANDLE), &info))
+        return info.srWindow.Right - info.srWindow.Left + 1;
+    const char* columns = std::getenv("COLUMNS");
+    int width = columns ? std::atoi(columns) : 0;
+    return width > 0 ? width : 80;
 }

@@ -1,0 +1,138 @@
+#include "near_files.h"
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "check_platform.h"
+#include "check_system.h"
+#include "launch/platform.h"
+#include "text_form.h"
+#include "token_advice.h"
+
+namespace {
+
+struct Ending {
+    const char* Text;
+    const char* Kind;  // what a file of that ending is
+};
+
+// Files that a person takes for the program, but that the launcher does not start.
+const Ending NearEndings[] = {
+    {".bat", "a batch file"}, {".cmd", "a batch file"}, {".com", "an MS-DOS program"},
+    {".lnk", "a shortcut"},   {".sh", "a shell script"},
+};
+
+std::string Joined(const std::string& folder, const std::string& name) {
+    return folder == "." ? name : folder + PathSeparators[0] + name;
+}
+
+// The folder part and the file name of a resolved name ("./Demo.exe": "." and "Demo.exe").
+void Split(const std::string& resolved, std::string& folder, std::string& file) {
+    size_t at = resolved.find_last_of(PathSeparators);
+    // A root ("/") or a drive ("C:") keeps its last byte.
+    bool keepLast = at != std::string::npos && (at == 0 || resolved[at] == ':');
+    folder = at == std::string::npos ? "." : resolved.substr(0, keepLast ? at + 1 : at);
+    file = at == std::string::npos ? resolved : resolved.substr(at + 1);
+}
+
+std::string ProgramWord(bool task) { return task ? "task program" : "fallback program"; }
+
+void Near(std::vector<SettingsWarning>& warnings, const std::string& file, const std::string& near,
+          const std::string& what, const std::string& fix) {
+    warnings.push_back(MakeWarning("program-near-name", 0, near,
+                                   "There is no " + Quoted(file) + " here, but there is " + Quoted(near) + ": " + what,
+                                   fix));
+}
+
+// A file of another ending, or in other case, beside the missing one.
+void WarnOfNearEntry(const std::string& folder, const std::string& file, const std::string& entry, bool task,
+                     std::vector<SettingsWarning>& warnings) {
+    std::string base = file.substr(0, file.size() - (EndsWithIgnoringCase(file, ".exe") ? 4 : 0));
+    std::string shown = Joined(folder, entry);
+    if (NamesDifferInCase && entry != file && SameIgnoringCase(entry, file)) {
+        Near(warnings, file, shown, "names that differ in case are different files here.",
+             task ? "Rename it to " + Quoted(file) + ", or write the name as it is: " +
+                        RightForm(TaskKey, Joined(folder, entry.substr(0, entry.size() - 4)), "") + "."
+                  : "Rename it to " + Quoted(file) + ".");
+        return;
+    }
+    for (const Ending& ending : NearEndings) {
+        if (SameIgnoringCase(entry, base + ending.Text) || SameIgnoringCase(entry, file + ending.Text))
+            Near(warnings, file, shown,
+                 std::string(ending.Kind) + ", which the launcher does not start: it starts only " + Quoted(file) +
+                     ", a program.",
+                 task ? "Name the program itself in #PCTaskName: (with its folder, if it is elsewhere)."
+                      : "Put the fallback program itself here as \"Morlix.exe\".");
+    }
+}
+
+// The same file name one folder below the current one.
+void WarnOfSubfolders(const std::string& file, bool task, std::vector<SettingsWarning>& warnings) {
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(".", error)) {
+        std::error_code kindError;
+        if (!entry.is_directory(kindError))
+            continue;
+        std::string folder = entry.path().filename().string();
+        std::string candidate = Joined(folder, file);
+        if (ProbeProgram(candidate.c_str()).State == ProgramState::Missing)
+            continue;
+        std::string what = "the launcher looks for the " + ProgramWord(task) + " in the folder it starts in only.";
+        Near(warnings, file, candidate, what,
+             task ? "Write " + RightForm(TaskKey, Joined(folder, file.substr(0, file.size() - 4)), "") +
+                        " (it then runs with this folder as its current folder), or start the launcher in " +
+                        Quoted(folder) + "."
+                  : "Move " + Quoted(candidate) + " here.");
+    }
+}
+
+bool SameBytes(const std::string& one, const std::string& other) {
+    std::ifstream a(one, std::ios::binary), b(other, std::ios::binary);
+    if (!a || !b)
+        return false;
+    std::istreambuf_iterator<char> end;
+    std::istreambuf_iterator<char> left(a), right(b);
+    for (; left != end && right != end; ++left, ++right) {
+        if (*left != *right)
+            return false;
+    }
+    return left == end && right == end;
+}
+
+}  // namespace
+
+void WarnOfNearPrograms(const std::string& resolvedName, bool task, std::vector<SettingsWarning>& warnings) {
+    std::string folder, file;
+    Split(resolvedName, folder, file);
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, error))
+        WarnOfNearEntry(folder, file, entry.path().filename().string(), task, warnings);
+    if (folder == ".")
+        WarnOfSubfolders(file, task, warnings);
+}
+
+std::string LauncherCopied(const std::string& resolvedName) {
+    std::string own = OwnFolder();
+    for (const std::string& launcher :
+         {std::string(CurrentDirectoryPrefix) + LauncherFileName, own.empty() ? "" : Joined(own, LauncherFileName)}) {
+        if (!launcher.empty() && SameBytes(resolvedName, launcher))
+            return launcher;
+    }
+    return "";
+}
+
+void WarnOfSettingsElsewhere(const std::string& folder, std::vector<SettingsWarning>& warnings) {
+    std::string own = OwnFolder();
+    std::error_code error;
+    if (own.empty() || std::filesystem::equivalent(own, ".", error))
+        return;
+    std::string beside = Joined(own, SettingsFileName);
+    if (!std::filesystem::is_regular_file(beside, error))
+        return;
+    warnings.insert(warnings.begin(),
+                    MakeWarning("settings-elsewhere", 0, own,
+                                "Settings.ini is in " + Quoted(own) +
+                                    ", but the launcher reads it from the folder it starts in, " + Quoted(folder) + ".",
+                                "To start it there, " + StartInAdvice(own) + "."));
+}

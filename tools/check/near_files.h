@@ -1,0 +1,19 @@
+// Files near the ones the launcher would not find: a program under another name or in a folder
+// below, Settings.ini beside this tool, and a program that is the launcher itself.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "settings_review.h"
+
+// Warns of files beside the missing program `resolvedName` (or, for a name without a folder, in a
+// folder below) that were plainly meant as it; `task` tells the task program from "Morlix.exe".
+void WarnOfNearPrograms(const std::string& resolvedName, bool task, std::vector<SettingsWarning>& warnings);
+
+// The launcher's file that the program at `resolvedName` is a copy of (or is): the launcher in the
+// current folder or beside this tool. Empty when it is none.
+std::string LauncherCopied(const std::string& resolvedName);
+
+// Warns where Settings.ini is missing in the current folder `folder` but lies beside this tool.
+void WarnOfSettingsElsewhere(const std::string& folder, std::vector<SettingsWarning>& warnings);

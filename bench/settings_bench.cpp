@@ -13,7 +13,7 @@
 #include <sys/stat.h>
 #include <vector>
 
-#include "settings/launch_settings.h"
+#include "launch/read_launch_settings.h"
 
 namespace {
 

@@ -1,9 +1,10 @@
 # Builds the package target in BUILD_DIR and checks the archive PACKAGE (.zip or .tar.gz): exactly
 # the expected files under one top folder, texts with the platform's line ends, stripped programs
 # built for PLATFORM's processor (and, on Windows, the launcher a GUI program, the check a console
-# program), the launcher within 32 KiB. On Linux also: programs that need no C library newer than
-# GLIBC, man pages that render without a warning, the users' part of the README, the Debian
-# copyright and changelog, and the .deb's files and fields (MAINTAINER among them).
+# program, both carrying the manifest they need), the launcher within 32 KiB. On Linux also:
+# programs that need no C library newer than GLIBC, man pages that render without a warning, the
+# users' part of the README, the Debian copyright and changelog, and the .deb's files and fields
+# (MAINTAINER among them).
 #   cmake -DBUILD_DIR=... -DPACKAGE=vgalaunch-1.0.0-windows-x86 -DPLATFORM=windows-x86 -DVERSION=1.0.0
 #     -DGLIBC=2.34 -DMAINTAINER="Name <address>" -P check_package.cmake
 
@@ -67,6 +68,102 @@ function(expect_pe file machine subsystem)
   if(NOT symbols EQUAL 0)
     fail("${file} is not stripped")
   endif()
+endfunction()
+
+# The manifest that FILE carries as its resource 1 of type 24 (RT_MANIFEST), the one Windows reads
+# when it starts the program, into OUT: the PE resource tree walked from the resource data
+# directory to the data entry, whose address is turned into a file offset through the section
+# that holds it.
+function(read_manifest file out)
+  read_number(${file} 60 4 header)
+  math(EXPR at "${header} + 6")
+  read_number(${file} ${at} 2 sections)
+  math(EXPR at "${header} + 20")
+  read_number(${file} ${at} 2 optional_size)
+  math(EXPR optional "${header} + 24")
+  read_number(${file} ${optional} 2 magic)
+  # The data directories follow 96 bytes of PE32 fields, or 112 of PE32+; the resources are third.
+  if(magic EQUAL 0x20b)
+    math(EXPR at "${optional} + 112 + 16")
+  else()
+    math(EXPR at "${optional} + 96 + 16")
+  endif()
+  read_number(${file} ${at} 4 resources)
+  set(base "")
+  math(EXPR last "${sections} - 1")
+  foreach(index RANGE ${last})
+    math(EXPR section "${optional} + ${optional_size} + ${index} * 40")
+    math(EXPR at "${section} + 8")
+    read_number(${file} ${at} 4 virtual_size)
+    math(EXPR at "${section} + 12")
+    read_number(${file} ${at} 4 virtual_address)
+    math(EXPR at "${section} + 20")
+    read_number(${file} ${at} 4 raw_offset)
+    math(EXPR end "${virtual_address} + ${virtual_size}")
+    if(resources GREATER_EQUAL virtual_address AND resources LESS end)
+      math(EXPR base "${raw_offset} + ${resources} - ${virtual_address}")
+      math(EXPR delta "${raw_offset} - ${virtual_address}")
+    endif()
+  endforeach()
+  if(resources EQUAL 0 OR base STREQUAL "")
+    fail("${file} has no resource section")
+  endif()
+  # Type 24, name 1, then the first language. Each directory: 16 bytes, then its named entries and
+  # its numbered ones, 8 bytes each (id, offset; the top bit of the offset marks a directory).
+  set(directory 0)
+  foreach(wanted 24 1 any)
+    math(EXPR at "${base} + ${directory} + 12")
+    read_number(${file} ${at} 2 named)
+    math(EXPR at "${at} + 2")
+    read_number(${file} ${at} 2 numbered)
+    set(found "")
+    math(EXPR last "${named} + ${numbered} - 1")
+    foreach(index RANGE ${named} ${last})
+      math(EXPR entry "${base} + ${directory} + 16 + ${index} * 8")
+      read_number(${file} ${entry} 4 id)
+      if(found STREQUAL "" AND (wanted STREQUAL "any" OR id EQUAL wanted))
+        math(EXPR at "${entry} + 4")
+        read_number(${file} ${at} 4 found)
+      endif()
+    endforeach()
+    if(found STREQUAL "")
+      fail("${file} carries no manifest resource")
+    endif()
+    math(EXPR directory "${found} & 0x7FFFFFFF")
+  endforeach()
+  math(EXPR at "${base} + ${directory}")
+  read_number(${file} ${at} 4 data)
+  math(EXPR at "${at} + 4")
+  read_number(${file} ${at} 4 size)
+  math(EXPR at "${data} + ${delta}")
+  file(READ ${file} manifest OFFSET ${at} LIMIT ${size})
+  set(${out} "${manifest}" PARENT_SCOPE)
+endfunction()
+
+# The manifest embedded in FILE, without its comments: asInvoker; a compatibility section for
+# Vista and 7 and no later Windows (one that declares 8 or later can neither list nor set a mode
+# below 32 bits per pixel there); per-monitor-v2 DPI awareness, with dpiAware true/pm for the
+# systems that do not read dpiAwareness, each element in its own namespace.
+function(expect_manifest file)
+  read_manifest(${file} manifest)
+  string(REGEX REPLACE "<!--([^-]|-[^-])*-->" "" manifest "${manifest}")
+  string(REGEX REPLACE "[ \t\r\n]+" " " manifest "${manifest}")
+  string(REPLACE "> <" "><" manifest "${manifest}")
+  set(vista "{e2011457-1546-43c5-a5fe-008deee3d3f0}")
+  set(seven "{35138b9a-5d96-4fbd-8e2d-a2440225f93a}")
+  string(REGEX MATCHALL "<supportedOS [^>]*>" declared "${manifest}")
+  set(expected "<supportedOS Id=\"${vista}\"/>" "<supportedOS Id=\"${seven}\"/>")
+  if(NOT declared STREQUAL expected)
+    fail("${file} declares the systems\n  ${declared}\nexpected only Vista and 7:\n  ${expected}")
+  endif()
+  set(settings "<application xmlns=\"urn:schemas-microsoft-com:asm.v3\"><windowsSettings>")
+  set(dpi_aware "<dpiAware xmlns=\"http://schemas.microsoft.com/SMI/2005/WindowsSettings\">true/pm</dpiAware>")
+  set(dpi_awareness
+    "<dpiAwareness xmlns=\"http://schemas.microsoft.com/SMI/2016/WindowsSettings\">PerMonitorV2</dpiAwareness>")
+  expect_words("${manifest}" "the manifest of ${file}"
+    "<trustInfo xmlns=\"urn:schemas-microsoft-com:asm.v3\"><security><requestedPrivileges><requestedExecutionLevel level=\"asInvoker\" uiAccess=\"false\"/>"
+    "<compatibility xmlns=\"urn:schemas-microsoft-com:compatibility.v1\"><application><supportedOS Id=\"${vista}\"/><supportedOS Id=\"${seven}\"/></application></compatibility>"
+    "${settings}(${dpi_aware}${dpi_awareness}|${dpi_awareness}${dpi_aware})</windowsSettings></application>")
 endfunction()
 
 # An ELF program for x86_64, executable, stripped, that needs no C library newer than GLIBC.
@@ -203,6 +300,8 @@ if(PLATFORM MATCHES "^windows")
   file(READ ${top}/README.txt readme)
   expect_words("${readme}" README.txt "vgalaunch ${VERSION}" "Where to put it" "#PCTaskName:" "vgalaunch-check"
     "exit status 3" "Morlix.exe" "If your screen cannot show 256 colours" "\\.\\\\vgalaunch-check")
+  expect_manifest(${top}/vgalaunch.exe)
+  expect_manifest(${top}/vgalaunch-check.exe)
   if(readme MATCHES "cmake|scripts/|@[A-Z_]+@")
     fail("README.txt holds build instructions or an unreplaced variable")
   endif()

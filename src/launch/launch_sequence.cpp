@@ -2,6 +2,7 @@
 
 #include "launch/launch_decision.h"
 #include "launch/platform.h"
+#include "launch/read_launch_settings.h"
 
 const char FallbackProgram[] = "Morlix.exe";
 const char ChildArgument[] = "arg";

@@ -4,14 +4,18 @@
 #pragma once
 
 #include "platform_records.h"  // DisplayModeRecord, InstanceGuard, SettingsFile
-#include "settings/launch_settings.h"
 
 // --- Settings file: read-only access to Settings.ini in the current directory.
+
+extern const char SettingsFileName[];  // "Settings.ini"
+
+enum class SettingsFileState { Opened, Missing, IsDirectory, Unreadable };
 
 // Opens SettingsFileName for reading only, only if it exists, sharing it with other readers and
 // writers. Anything but Opened leaves nothing open.
 SettingsFileState OpenSettingsFile(SettingsFile& file);
-// A ReadBytesFunction over an opened SettingsFile: the next bytes, 0 at the end or on an error.
+// The settings reader's ReadBytesFunction over an opened SettingsFile: the next bytes, 0 at the
+// end or on an error.
 int ReadSettingsFile(void* file, unsigned char* buffer, int capacity);
 void CloseSettingsFile(SettingsFile& file);
 

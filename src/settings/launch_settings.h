@@ -1,4 +1,5 @@
-// The two values the launcher takes from Settings.ini, and the reader that scans them.
+// The two values the launcher takes from Settings.ini, and the reader that scans them from its
+// bytes (the file itself is opened by the launch core: launch/read_launch_settings.h).
 #pragma once
 
 constexpr int SettingsTextCapacity = 80;  // 79 bytes and the terminating zero
@@ -8,7 +9,6 @@ struct LaunchSettings {
     char TaskProgram[SettingsTextCapacity];
 };
 
-extern const char SettingsFileName[];  // "Settings.ini"
 extern const char TaskKey[];           // "#PCTaskName:"
 extern const char ProjectKey[];        // "#ProjectName:"
 
@@ -54,10 +54,3 @@ bool IsSettingsWhiteSpace(unsigned char byte);
 
 // Scans the bytes of a settings file in one forward pass. `observer` may be null; it only listens.
 LaunchSettings ScanSettings(ByteSource source, const SettingsObserver* observer);
-
-enum class SettingsFileState { Opened, Missing, IsDirectory, Unreadable };
-
-// Opens "Settings.ini" in the current directory through the platform's file access, scans it and
-// closes it. A file that is missing or cannot be read gives empty fields. `observer` listens to the
-// scan and `fileState` receives what became of the open; either may be null.
-LaunchSettings ReadLaunchSettings(const SettingsObserver* observer = nullptr, SettingsFileState* fileState = nullptr);

@@ -74,15 +74,22 @@ TEST(ProgramResources, CarryTheBuildVersion) {
 }
 
 // asInvoker: Windows asks for no elevation, whatever the program's name (a name with "setup" or
-// "install" in it would otherwise trigger the installer heuristics). supportedOS: Windows 10/11
-// and 8.1 give the program their own behaviour rather than an older one.
-TEST(ProgramResources, ManifestRunsAsInvokerOnSupportedSystems) {
+// "install" in it would otherwise trigger the installer heuristics). supportedOS: Vista and 7, and
+// none of Windows 8, 8.1 or 10/11, which would deny the program every mode below 32 bits per pixel.
+// PackageContents checks the whole manifest of the packaged files; this is what Windows' own
+// resource lookup finds in the built ones.
+TEST(ProgramResources, ManifestRunsAsInvokerWithoutWindows8OrLater) {
     const char* required[] = {
         "level=\"asInvoker\"",
         "uiAccess=\"false\"",
-        "{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}",
-        "{1f676c76-80e1-4239-95bb-83d0f6d0da78}",
+        "{e2011457-1546-43c5-a5fe-008deee3d3f0}",
         "{35138b9a-5d96-4fbd-8e2d-a2440225f93a}",
+        "<dpiAwareness xmlns=\"http://schemas.microsoft.com/SMI/2016/WindowsSettings\">PerMonitorV2</dpiAwareness>",
+    };
+    const char* forbidden[] = {
+        "{4a2f28e3-53b9-4441-ba9c-d69d4a4a6e38}",
+        "{1f676c76-80e1-4239-95bb-83d0f6d0da78}",
+        "{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}",
     };
     for (const Program& program : Programs) {
         SCOPED_TRACE(program.FileName);
@@ -90,5 +97,7 @@ TEST(ProgramResources, ManifestRunsAsInvokerOnSupportedSystems) {
         ASSERT_FALSE(manifest.empty()) << "no manifest resource";
         for (const char* text : required)
             EXPECT_NE(manifest.find(text), std::string::npos) << text;
+        for (const char* text : forbidden)
+            EXPECT_EQ(manifest.find(text), std::string::npos) << text;
     }
 }

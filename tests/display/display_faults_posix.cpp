@@ -4,6 +4,7 @@
 // a SIGTSTP that lands while the display is switched, and a name lookup that is never answered. On every row the launcher ends within a
 // bound, with status 0, prints nothing, frees its guard, and leaves the display as it found it;
 // a launcher killed outright never leaves the output dark.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
@@ -57,13 +58,13 @@ struct LauncherRun {
         Folder.AddFixture(FallbackFile);
     }
 
-    // A fallback that only notes its run: for a display that the fixture, which looks at the
+    // A program that only notes its run: for a display that the fixture, which looks at the
     // display through Xlib, would complain about on the launcher's standard error or wait on.
-    void UseQuietFallback() {
-        std::string path = Folder.At(FallbackFile);
-        Folder.Write(FallbackFile, "#!/bin/sh\nprintf 'program=Morlix.exe\\n' >>Morlix.exe.ran\n");
-        chmod(path.c_str(), 0755);
+    void UseQuiet(const std::string& program) {
+        Folder.Write(program, "#!/bin/sh\nprintf 'program=" + program + "\\n' >>" + program + ".ran\n");
+        chmod(Folder.At(program).c_str(), 0755);
     }
+    void UseQuietFallback() { UseQuiet(FallbackFile); }
     ~LauncherRun() {
         KillProcess(Launcher);
         Folder.Release(TaskFile);
@@ -81,8 +82,8 @@ struct LauncherRun {
                             Launcher, {Folder.At("launcher.out"), Folder.At("launcher.err")});
     }
 
-    LauncherResult Finish() {
-        LauncherResult result = FinishLauncher(Launcher, RowLimitMs);
+    LauncherResult Finish(int limitMs = RowLimitMs) {
+        LauncherResult result = FinishLauncher(Launcher, limitMs);
         Launcher = TestProcess{};
         return result;
     }
@@ -275,6 +276,54 @@ INSTANTIATE_TEST_SUITE_P(Faults, SilentConnection,
                                            SilentCase{"Depth24Save", "24", 1}, SilentCase{"Depth24Test", "24", 2}),
                          [](const auto& info) { return std::string(info.param.Name); });
 
+// --- a slow link once the task has started -------------------------------------------------------
+
+// A restore against a server that answers nothing ends within the restore's 10 s and one
+// attempt's 5 s of silence; this leaves them room, and is less than the 10 s and a whole
+// operation's cap that a wait bounded only by the cap would take.
+const int SilentRestoreLimitMs = 30000;
+
+struct SlowCase {
+    const char* Name;
+    ProxyFault::Kind What;
+    int HoldMs;
+};
+
+void PrintTo(const SlowCase& c, std::ostream* out) { *out << c.Name; }
+
+class SlowRestore : public ProxiedServer, public ::testing::WithParamInterface<SlowCase> {};
+
+// From the restore on, every connection of the launcher's is slow or silent. A link that keeps
+// answering, however slowly, gets the recorded mode back.
+TEST_P(SlowRestore, TheModeComesBackWhileTheServerAnswers) {
+    const SlowCase& c = GetParam();
+    StartProxied("8");
+    if (HasFatalFailure() || IsSkipped())
+        return;
+    ProxyFault fault;
+    fault.What = c.What;
+    fault.Connection = 4;
+    fault.Onward = true;
+    fault.HoldMs = c.HoldMs;
+    Proxy.Arm(fault);
+    LauncherRun run;
+    ASSERT_TRUE(run.Start(Proxy.Display()));
+    run.ExpectClean(run.Finish(c.What == ProxyFault::Kind::Silent ? SilentRestoreLimitMs : RowLimitMs), c.Name);
+    ASSERT_EQ(run.Folder.Runs(TaskFile).size(), 1u) << c.Name;
+    EXPECT_EQ(run.Folder.Runs(TaskFile)[0].at("mode").rfind("640x480@", 0), 0u) << c.Name;
+    if (c.What == ProxyFault::Kind::Slow) {
+        DisplayState after = ReadDisplayState();
+        EXPECT_EQ(after, Initial) << c.Name << "\nbefore: " << Describe(Initial) << "\nafter:  " << Describe(after);
+    }
+    PutBack(Initial);
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, SlowRestore,
+                         ::testing::Values(SlowCase{"EachAnswerHeld1500Ms", ProxyFault::Kind::Slow, 1500},
+                                           SlowCase{"EachAnswerHeld4000Ms", ProxyFault::Kind::Slow, 4000},
+                                           SlowCase{"NothingAnswered", ProxyFault::Kind::Silent, 0}),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
 // --- a stopped server ----------------------------------------------------------------------------
 
 class StoppedServer : public ServerCase {};
@@ -344,6 +393,99 @@ INSTANTIATE_TEST_SUITE_P(Faults, Authorization,
                                            AuthorizationCase{"WrongCookie", "fedcba9876543210"},
                                            AuthorizationCase{"RightCookie", ServerCookie}),
                          [](const auto& info) { return std::string(info.param.Name); });
+
+// --- an authority file that never ends -------------------------------------------------------------
+
+// What the authority file is: XAUTHORITY or, with it unset, ~/.Xauthority.
+enum class AuthorityKind { Existing, Fifo, Directory, HugeFile };
+
+struct AuthorityFileCase {
+    const char* Name;
+    AuthorityKind Kind;
+    const char* Existing;    // the file, for AuthorityKind::Existing
+    bool AsDefault;          // ~/.Xauthority, XAUTHORITY unset
+    bool ServerWantsCookie;  // the server lets in only the right cookie
+};
+
+void PrintTo(const AuthorityFileCase& c, std::ostream* out) { *out << c.Name; }
+
+class EndlessAuthority : public ServerCase, public ::testing::WithParamInterface<AuthorityFileCase> {
+protected:
+    TestFolder Files;
+
+    // Makes the row's authority file; the launcher's environment that leads to it.
+    std::vector<std::string> Arrange(const AuthorityFileCase& c) {
+        std::string home = Files.At("home");
+        mkdir(home.c_str(), 0700);
+        std::string file = c.AsDefault ? home + "/.Xauthority" : Files.At("authority");
+        bool made = false;
+        switch (c.Kind) {
+        case AuthorityKind::Existing:
+            if (!c.AsDefault)
+                return {"XAUTHORITY=" + std::string(c.Existing)};
+            made = symlink(c.Existing, file.c_str()) == 0;
+            break;
+        case AuthorityKind::Fifo:
+            made = mkfifo(file.c_str(), 0600) == 0;
+            break;
+        case AuthorityKind::Directory:
+            made = mkdir(file.c_str(), 0700) == 0;
+            break;
+        case AuthorityKind::HugeFile: {
+            int huge = open(file.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+            made = huge >= 0 && ftruncate(huge, 4LL << 30) == 0;  // sparse, all zero bytes
+            if (huge >= 0)
+                close(huge);
+            break;
+        }
+        }
+        EXPECT_TRUE(made) << file;
+        if (c.AsDefault)
+            return {"XAUTHORITY", "HOME=" + home};
+        return {"XAUTHORITY=" + file};
+    }
+};
+
+// The X library would read each of these for ever (or block on the FIFO), and the launcher with
+// it. It does not read them: it connects without authority data, which a server that wants no
+// cookie lets in and one that wants a cookie refuses at once.
+TEST_P(EndlessAuthority, IsNotReadAndTheLauncherConnectsWithoutACookie) {
+    const AuthorityFileCase& c = GetParam();
+    std::string serverArguments = "8";
+    if (c.ServerWantsCookie) {
+        WriteCookieFile(Files.At("server"), ServerCookie);
+        serverArguments += " --auth " + Files.At("server");
+        setenv("XAUTHORITY", Files.At("server").c_str(), 1);  // the probe is let in
+    }
+    StartServer(serverArguments);
+    if (HasFatalFailure() || IsSkipped())
+        return;
+    DisplayState before = ReadDisplayState();
+    ASSERT_TRUE(before.Reachable);
+    LauncherRun run;
+    run.UseQuiet(TaskFile);  // the fixture reads the same file through Xlib
+    run.UseQuietFallback();
+    ASSERT_TRUE(run.Start(Server.Display, Arrange(c)));
+    run.ExpectCleanEnd(c.Name);
+    EXPECT_EQ(run.Folder.Runs(c.ServerWantsCookie ? FallbackFile : TaskFile).size(), 1u) << c.Name;
+    EXPECT_EQ(ReadDisplayState(), before) << c.Name << ": " << Describe(ReadDisplayState());
+    unsetenv("XAUTHORITY");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, EndlessAuthority,
+    ::testing::Values(AuthorityFileCase{"DevZero", AuthorityKind::Existing, "/dev/zero", false, false},
+                      AuthorityFileCase{"DevUrandom", AuthorityKind::Existing, "/dev/urandom", false, false},
+                      AuthorityFileCase{"ProcFile", AuthorityKind::Existing, "/proc/self/pagemap", false, false},
+                      AuthorityFileCase{"Fifo", AuthorityKind::Fifo, nullptr, false, false},
+                      AuthorityFileCase{"Directory", AuthorityKind::Directory, nullptr, false, false},
+                      AuthorityFileCase{"HugeFile", AuthorityKind::HugeFile, nullptr, false, false},
+                      AuthorityFileCase{"DefaultIsDevZero", AuthorityKind::Existing, "/dev/zero", true, false},
+                      AuthorityFileCase{"DefaultIsFifo", AuthorityKind::Fifo, nullptr, true, false},
+                      AuthorityFileCase{"DefaultIsHugeFile", AuthorityKind::HugeFile, nullptr, true, false},
+                      AuthorityFileCase{"DevZeroWhereACookieIsWanted", AuthorityKind::Existing, "/dev/zero", false,
+                                        true}),
+    [](const auto& info) { return std::string(info.param.Name); });
 
 // --- a name lookup that is never answered ------------------------------------------------------
 

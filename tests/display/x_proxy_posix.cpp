@@ -8,13 +8,19 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstring>
+#include <deque>
+
+using ProxyClock = std::chrono::steady_clock;
 
 struct XProxy::Link {
     int Client = -1, Server = -1;
     int Index = 0;  // among the watched connections, from 1; 0: not watched
     bool Silent = false;
+    int HoldMs = 0;           // each piece from the server waits this long
     size_t Sent[2] = {0, 0};  // forwarded so far: [0] to the client, [1] to the server
+    std::deque<std::pair<ProxyClock::time_point, std::string>> Held;  // to the client, when due
 };
 
 namespace {
@@ -149,7 +155,9 @@ void XProxy::Accept() {
         link->Index = ++Counted;
         Seen.emplace_back();
     }
-    link->Silent = link->Index && Fault.What == ProxyFault::Kind::Silent && Fault.Connection == link->Index;
+    bool faulted = link->Index && (link->Index == Fault.Connection || (Fault.Onward && link->Index > Fault.Connection));
+    link->Silent = faulted && Fault.What == ProxyFault::Kind::Silent;
+    link->HoldMs = faulted && Fault.What == ProxyFault::Kind::Slow ? Fault.HoldMs : 0;
     if (!link->Silent && (link->Server = ConnectTo(ServerPath)) < 0)
         CloseLink(link->Client, link->Server);
     Links.push_back(link);
@@ -182,8 +190,39 @@ void XProxy::Forward(Link& link, bool toServer) {
         }
     }
     link.Sent[toServer] += length;
+    if (!toServer && link.HoldMs > 0) {
+        link.Held.emplace_back(ProxyClock::now() + std::chrono::milliseconds(link.HoldMs), std::string(buffer, length));
+        return;
+    }
     if (!SendAll(to, buffer, length) || cut)
         CloseLink(link.Client, link.Server);
+}
+
+// How long until the first held piece is due: -1 when none is held.
+int XProxy::NextHeldMs() {
+    int next = -1;
+    for (Link* link : Links) {
+        if (link->Held.empty())
+            continue;
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(link->Held.front().first - ProxyClock::now());
+        int ms = left.count() > 0 ? static_cast<int>(left.count()) + 1 : 0;
+        next = next < 0 || ms < next ? ms : next;
+    }
+    return next;
+}
+
+void XProxy::PassHeld() {
+    for (Link* link : Links) {
+        while (!link->Held.empty() && link->Held.front().first <= ProxyClock::now()) {
+            const std::string& piece = link->Held.front().second;
+            if (link->Client < 0 || !SendAll(link->Client, piece.data(), piece.size())) {
+                CloseLink(link->Client, link->Server);
+                link->Held.clear();
+                break;
+            }
+            link->Held.pop_front();
+        }
+    }
 }
 
 void XProxy::Run() {
@@ -200,10 +239,11 @@ void XProxy::Run() {
                 sides.emplace_back(link, false);
             }
         }
-        if (poll(watch.data(), watch.size(), -1) < 0)
+        if (poll(watch.data(), watch.size(), NextHeldMs()) < 0)
             continue;
         if (watch[0].revents)
             return;
+        PassHeld();
         if (watch[1].revents & POLLIN)
             Accept();
         for (size_t i = 0; i < sides.size(); ++i) {

@@ -1,7 +1,8 @@
 // A forwarding proxy between the launcher and a real X server, for fault tests: it listens on a
 // display socket of its own (in the abstract namespace, so no file is left behind), forwards every
 // connection to the server, and on one connection of the launcher's can cut the stream after a
-// number of bytes in either direction, or accept it and never answer. Connections of other
+// number of bytes in either direction, accept it and never answer, or hold each answer for a
+// while before passing it on (a slow link). Connections of other
 // programs (the fixture looking at the display) are forwarded untouched and not counted.
 #pragma once
 
@@ -13,11 +14,13 @@
 #include <vector>
 
 struct ProxyFault {
-    enum class Kind { None, Cut, Silent };
+    enum class Kind { None, Cut, Silent, Slow };
     Kind What = Kind::None;
     int Connection = 0;     // the launcher's Nth connection, from 1
     bool ToServer = false;  // the direction cut: what the launcher sends, or what the server sends
     size_t Bytes = 0;       // forwarded in that direction before the cut
+    int HoldMs = 0;         // Slow: how long each piece the server sends is held back
+    bool Onward = false;    // Silent and Slow: that connection and every later one
 };
 
 // The bytes one of the launcher's connections carried, each way.
@@ -51,6 +54,8 @@ private:
     void Run();
     void Accept();
     void Forward(Link& link, bool toServer);
+    int NextHeldMs();
+    void PassHeld();
 
     int Number = 0;
     int Listener = -1;

@@ -1,11 +1,16 @@
 // The launcher within its limits under Wine, on the refused path (headless): a Settings.ini that
-// is a link to a device, and the launcher as its own fallback program.
+// is a link to a device, and the launcher as its own fallback program, whatever its folder is
+// called and however long its path.
 #include <gtest/gtest.h>
 #include <windows.h>
+#include <winternl.h>
 
 #include <filesystem>
+#include <fstream>
 #include <set>
+#include <string.h>
 #include <string>
+#include <vector>
 
 #include "fixture_files.h"
 #include "launcher_run.h"
@@ -18,11 +23,71 @@ namespace {
 // No project name, so no guard: only the launcher's own rule stops a chain of itself.
 const char UnguardedSettings[] = "#ProjectName: #Version: 1\r\n#PCTaskName: \"Demo\"\r\n";
 
+// The native calls beneath CreateProcessW, from ntdll, as Wine and Windows both provide them.
+struct ProcessAttribute {
+    ULONG_PTR Attribute;
+    SIZE_T Size;
+    ULONG_PTR Value;
+    SIZE_T* ReturnLength;
+};
+struct ProcessAttributeList {
+    SIZE_T TotalLength;
+    ProcessAttribute Attributes[1];
+};
+constexpr ULONG_PTR ProcessImageNameAttribute = 0x20005;
+constexpr ULONG CreateThreadSuspended = 0x1;
+constexpr ULONG ParametersNormalized = 0x1;
+using CreateParametersCall = NTSTATUS(NTAPI*)(RTL_USER_PROCESS_PARAMETERS**, UNICODE_STRING*, UNICODE_STRING*,
+                                              UNICODE_STRING*, UNICODE_STRING*, void*, UNICODE_STRING*,
+                                              UNICODE_STRING*, UNICODE_STRING*, UNICODE_STRING*, ULONG);
+using CreateProcessCall = NTSTATUS(NTAPI*)(HANDLE*, HANDLE*, ACCESS_MASK, ACCESS_MASK, void*, void*, ULONG, ULONG,
+                                           RTL_USER_PROCESS_PARAMETERS*, void*, ProcessAttributeList*);
+using DestroyParametersCall = NTSTATUS(NTAPI*)(RTL_USER_PROCESS_PARAMETERS*);
+
+template <typename Call>
+Call NativeCall(const char* name) {
+    return reinterpret_cast<Call>(reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("ntdll.dll"), name)));
+}
+
+UNICODE_STRING Counted(std::wstring& text) {
+    return {static_cast<USHORT>(text.size() * 2), static_cast<USHORT>(text.size() * 2 + 2), &text[0]};
+}
+
+// Starts `program` suspended in `folder` with the command line `"program"`, through the native
+// call that CreateProcessW makes: Wine's CreateProcessW holds the program's full name in MAX_PATH
+// characters and refuses a longer one, while the native call takes any length.
+bool StartSuspended(const fs::path& program, const fs::path& folder, HANDLE& process, HANDLE& thread) {
+    auto createParameters = NativeCall<CreateParametersCall>("RtlCreateProcessParametersEx");
+    auto destroyParameters = NativeCall<DestroyParametersCall>("RtlDestroyProcessParameters");
+    auto createProcess = NativeCall<CreateProcessCall>("NtCreateUserProcess");
+    if (!createParameters || !destroyParameters || !createProcess)
+        return false;
+    std::wstring image = program.wstring(), command = L"\"" + image + L"\"", directory = folder.wstring() + L"\\";
+    std::wstring nativeName = L"\\??\\" + image;
+    UNICODE_STRING imageText = Counted(image), commandText = Counted(command), directoryText = Counted(directory);
+    RTL_USER_PROCESS_PARAMETERS* parameters = nullptr;
+    if (createParameters(&parameters, &imageText, nullptr, &directoryText, &commandText, nullptr, nullptr, nullptr,
+                         nullptr, nullptr, ParametersNormalized) != 0)
+        return false;
+    // The creation record's size: 88 bytes on x86_64, 72 on x86; it is filled only on failure.
+    alignas(8) unsigned char creation[128] = {};
+    SIZE_T creationSize = sizeof(void*) == 8 ? 88 : 72;
+    memcpy(creation, &creationSize, sizeof(creationSize));
+    ProcessAttributeList attributes = {sizeof(attributes),
+                                       {{ProcessImageNameAttribute, nativeName.size() * 2,
+                                         reinterpret_cast<ULONG_PTR>(nativeName.c_str()), nullptr}}};
+    NTSTATUS status = createProcess(&process, &thread, PROCESS_ALL_ACCESS, THREAD_ALL_ACCESS, nullptr, nullptr, 0,
+                                    CreateThreadSuspended, parameters, creation, &attributes);
+    destroyParameters(parameters);
+    return status == 0;
+}
+
 // Runs `program` in `folder` to its end inside a job, and counts the processes that ran in it to
 // their end: the program and every program it started, and theirs. Wine's own helper for a GUI
 // program's desktop, which joins the job and lives on, does not count. A chain of more than
 // `limit` is ended there, and counts as all it had started. `seen` lists the job's processes.
-bool CountProcessesOfRun(const std::string& program, const std::string& folder, size_t limit, size_t& processes,
+// Wide names of any length, so that a folder the ANSI code page cannot spell can be given.
+bool CountProcessesOfRun(const fs::path& program, const fs::path& folder, size_t limit, size_t& processes,
                          std::string& seen) {
     HANDLE job = CreateJobObjectA(nullptr, nullptr);
     HANDLE port = CreateIoCompletionPort(INVALID_HANDLE_VALUE, nullptr, 0, 1);
@@ -30,13 +95,12 @@ bool CountProcessesOfRun(const std::string& program, const std::string& folder, 
     if (!job || !port ||
         !SetInformationJobObject(job, JobObjectAssociateCompletionPortInformation, &association, sizeof(association)))
         return false;
-    STARTUPINFOA startup = {};
-    startup.cb = sizeof(startup);
     PROCESS_INFORMATION process = {};
-    std::string command = "\"" + program + "\"";
-    if (!CreateProcessA(program.c_str(), &command[0], nullptr, nullptr, FALSE, CREATE_SUSPENDED, nullptr,
-                        folder.c_str(), &startup, &process))
+    if (!StartSuspended(program, folder, process.hProcess, process.hThread)) {
+        seen = "not started\n";
         return false;
+    }
+    process.dwProcessId = GetProcessId(process.hProcess);
     bool assigned = AssignProcessToJobObject(job, process.hProcess);
     ResumeThread(process.hThread);
     std::set<ULONG_PTR> started, exited;
@@ -74,41 +138,92 @@ bool CountProcessesOfRun(const std::string& program, const std::string& folder, 
     return ended || started.size() > limit;
 }
 
+// "Game" in Japanese and in Thai: no ANSI code page holds both, so GetModuleFileNameA writes "?"
+// for some of its characters whatever the system's code page.
+const wchar_t OutsideTheCodePage[] = L"\u30b2\u30fc\u30e0 \u0e40\u0e01\u0e21";
+
+// Where the launcher's files are: the test folder, a folder the ANSI code page cannot spell, or
+// one whose files' full names are longer than MAX_PATH. The launcher runs in that folder, except
+// for the long one: Wine itself breaks on a current folder that long, so the launcher then runs in
+// the test folder, whose Morlix.exe is a hard link to the launcher's file.
+enum class Place { Plain, OutsideTheCodePage, LongerThanMaxPath };
+
 struct OwnProgram {
     const char* Name;
-    bool Copy;        // a copy of the launcher (a program of its own), else a hard link to it
-    bool RunTheCopy;  // the launcher run is the copy itself, under the fallback's name
+    bool Copy;        // a copy of the launcher (a program of its own) named Morlix.exe, else none
+    bool RunTheCopy;  // the launcher run is that copy, else vgalaunch.exe
     size_t Processes; // launchers that run: the first, and a copy once at most
 };
 
-void PrintTo(const OwnProgram& o, std::ostream* out) { *out << o.Name; }
+const OwnProgram OwnPrograms[] = {
+    {"FallbackIsAHardLinkToTheLauncher", false, false, 1},
+    {"FallbackIsACopyOfTheLauncher", true, false, 2},
+    {"CopyRunAsItsOwnFallback", true, true, 1},
+};
 
-class LauncherAsItsOwnProgram : public ::testing::TestWithParam<OwnProgram> {};
+struct OwnProgramCase {
+    OwnProgram Program;
+    Place Where;
+};
+
+std::string CaseName(const OwnProgramCase& c) {
+    const char* places[] = {"", "InAFolderOutsideTheCodePage", "AtAPathLongerThanMaxPath"};
+    return std::string(c.Program.Name) + places[static_cast<int>(c.Where)];
+}
+
+void PrintTo(const OwnProgramCase& c, std::ostream* out) { *out << CaseName(c); }
+
+std::vector<OwnProgramCase> OwnProgramCases() {
+    std::vector<OwnProgramCase> cases;
+    for (Place where : {Place::Plain, Place::OutsideTheCodePage, Place::LongerThanMaxPath}) {
+        for (const OwnProgram& program : OwnPrograms)
+            cases.push_back({program, where});
+    }
+    return cases;
+}
+
+// The folder of the launcher's files for `where` inside the test folder, made.
+fs::path MakePlace(const TestFolder& folder, Place where) {
+    fs::path place = fs::path(folder.Path);
+    if (where == Place::OutsideTheCodePage)
+        place /= OutsideTheCodePage;
+    while (where == Place::LongerThanMaxPath && place.wstring().size() + sizeof("\\vgalaunch.exe") <= MAX_PATH)
+        place /= std::wstring(60, L'd');
+    fs::create_directories(place);
+    return place;
+}
+
+class LauncherAsItsOwnProgram : public ::testing::TestWithParam<OwnProgramCase> {};
 
 TEST_P(LauncherAsItsOwnProgram, RunsAtMostOneLevelDeep) {
-    const OwnProgram& c = GetParam();
+    const OwnProgram& c = GetParam().Program;
     TestFolder folder;
-    folder.Write("Settings.ini", UnguardedSettings);
-    // The launcher in the test folder too, so that a hard link to it is on the same volume.
-    fs::copy_file(LauncherPath(), folder.At("vgalaunch.exe"));
-    std::string fallback = folder.At(FallbackFile);
+    fs::path programs = MakePlace(folder, GetParam().Where);
+    fs::path run = GetParam().Where == Place::LongerThanMaxPath ? fs::path(folder.Path) : programs;
+    if (GetParam().Where == Place::OutsideTheCodePage) {
+        BOOL lost = FALSE;
+        WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, OutsideTheCodePage, -1, nullptr, 0, nullptr, &lost);
+        ASSERT_TRUE(lost) << "the ANSI code page " << GetACP() << " spells the folder's name";
+    }
+    std::ofstream(run / "Settings.ini", std::ios::binary) << UnguardedSettings;
+    // The launcher beside its copy, so that a hard link to either is on the same volume.
+    fs::copy_file(LauncherPath(), programs / "vgalaunch.exe");
     if (c.Copy)
-        fs::copy_file(LauncherPath(), fallback);
-    else
-        ASSERT_TRUE(CreateHardLinkA(fallback.c_str(), folder.At("vgalaunch.exe").c_str(), nullptr));
+        fs::copy_file(LauncherPath(), programs / FallbackFile);
+    fs::path started = programs / (c.RunTheCopy ? FallbackFile : "vgalaunch.exe");
+    fs::path fallback = run / FallbackFile;
+    fs::path linked = programs / (c.Copy ? FallbackFile : "vgalaunch.exe");
+    if (fallback != linked) {
+        ASSERT_TRUE(CreateHardLinkW(fallback.c_str(), linked.c_str(), nullptr));
+    }
     size_t processes = 0;
     std::string seen;
-    ASSERT_TRUE(
-        CountProcessesOfRun(c.RunTheCopy ? fallback : folder.At("vgalaunch.exe"), folder.Path, 16, processes, seen))
-        << "the launcher did not end:\n" << seen;
+    ASSERT_TRUE(CountProcessesOfRun(started, run, 16, processes, seen)) << "the launcher did not end:\n" << seen;
     EXPECT_EQ(processes, c.Processes) << seen;
 }
 
-INSTANTIATE_TEST_SUITE_P(Limits, LauncherAsItsOwnProgram,
-                         ::testing::Values(OwnProgram{"FallbackIsAHardLinkToTheLauncher", false, false, 1},
-                                           OwnProgram{"FallbackIsACopyOfTheLauncher", true, false, 2},
-                                           OwnProgram{"CopyRunAsItsOwnFallback", true, true, 1}),
-                         [](const auto& info) { return std::string(info.param.Name); });
+INSTANTIATE_TEST_SUITE_P(Limits, LauncherAsItsOwnProgram, ::testing::ValuesIn(OwnProgramCases()),
+                         [](const auto& info) { return CaseName(info.param); });
 
 // The build's folder whose Settings.ini is a Unix symlink to /dev/zero, which Wine opens as a
 // device that never ends.

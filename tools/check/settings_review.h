@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "settings/launch_settings.h"
+#include "launch/read_launch_settings.h"
 
 struct SettingsWarning {
     std::string Kind;     // a fixed word for scripts, e.g. "task-value-unquoted"

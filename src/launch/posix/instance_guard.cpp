@@ -13,6 +13,7 @@
 #include "launch/platform.h"
 #include "guard_folder.h"
 #include "launch/program_name.h"
+#include "settings/launch_settings.h"  // SettingsTextCapacity
 
 namespace {
 

@@ -89,9 +89,31 @@ int FillDescriptorTable(unsigned char (&table)[DescriptorTableCapacity]) {
     return sizeof(int) + count * (1 + sizeof(HANDLE));
 }
 
-// The file's volume and index, read through a handle that asks for no access at all.
-bool Identify(const char* path, BY_HANDLE_FILE_INFORMATION& information) {
-    HANDLE file = CreateFileA(path, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+// Room for the longest name Windows gives a file: 32767 characters and the closing zero (its
+// native names count their bytes in 16 bits). In front, room for the "\\?\UNC" that lets a name of
+// any length be opened.
+constexpr DWORD WideNameCapacity = 32768;
+constexpr int PrefixRoom = 8;
+using WideName = wchar_t[PrefixRoom + WideNameCapacity];
+
+// The volume and index of the file whose full name, `length` characters, starts at PrefixRoom in
+// `name`, read through a handle that asks for no access at all. The name gets the "\\?\" form, so
+// that a name of MAX_PATH or more opens too.
+bool Identify(WideName& name, DWORD length, BY_HANDLE_FILE_INFORMATION& information) {
+    if (length == 0 || length >= WideNameCapacity)
+        return false;
+    wchar_t* full = name + PrefixRoom;
+    if (full[0] == L'\\' && full[1] == L'\\' && (full[2] == L'?' || full[2] == L'.') && full[3] == L'\\') {
+        // Already a long-name or device form.
+    } else if (full[0] == L'\\' && full[1] == L'\\') {
+        // \\server\share\... becomes \\?\UNC\server\share\...: "\\?\UNC" over the first backslash.
+        full -= 6;
+        memcpy(full, L"\\\\?\\UNC", 7 * sizeof(wchar_t));
+    } else {
+        full -= 4;
+        memcpy(full, L"\\\\?\\", 4 * sizeof(wchar_t));
+    }
+    HANDLE file = CreateFileW(full, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE)
         return false;
@@ -101,15 +123,21 @@ bool Identify(const char* path, BY_HANDLE_FILE_INFORMATION& information) {
 }
 
 // The launcher's own file, under whatever name or link, compared by volume and file index:
-// starting it would start a chain of launchers, each waiting for the next.
+// starting it would start a chain of launchers, each waiting for the next. Both names are taken
+// wide: the resolved name as CreateProcessA reads it, through the ANSI code page, and the
+// launcher's own in full, which the ANSI form would spell with "?" where a folder's name holds
+// characters outside that code page.
 bool IsLauncherItself(const char* resolved) {
-    char own[MAX_PATH];
-    DWORD length = GetModuleFileNameA(nullptr, own, MAX_PATH);
-    BY_HANDLE_FILE_INFORMATION program, launcher;
-    if (length == 0 || length >= MAX_PATH || !Identify(resolved, program) || !Identify(own, launcher))
+    wchar_t program[ResolvedNameCapacity];
+    if (MultiByteToWideChar(CP_ACP, 0, resolved, -1, program, ResolvedNameCapacity) == 0)
         return false;
-    return program.dwVolumeSerialNumber == launcher.dwVolumeSerialNumber &&
-           program.nFileIndexHigh == launcher.nFileIndexHigh && program.nFileIndexLow == launcher.nFileIndexLow;
+    WideName name;
+    BY_HANDLE_FILE_INFORMATION found, launcher;
+    if (!Identify(name, GetFullPathNameW(program, WideNameCapacity, name + PrefixRoom, nullptr), found) ||
+        !Identify(name, GetModuleFileNameW(nullptr, name + PrefixRoom, WideNameCapacity), launcher))
+        return false;
+    return found.dwVolumeSerialNumber == launcher.dwVolumeSerialNumber &&
+           found.nFileIndexHigh == launcher.nFileIndexHigh && found.nFileIndexLow == launcher.nFileIndexLow;
 }
 
 }  // namespace

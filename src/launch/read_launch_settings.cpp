@@ -1,6 +1,4 @@
-// Settings.ini from the current directory, through the platform's file access.
-#include "launch/platform.h"
-#include "settings/launch_settings.h"
+#include "launch/read_launch_settings.h"
 
 const char SettingsFileName[] = "Settings.ini";
 

@@ -299,7 +299,8 @@ if(PLATFORM MATCHES "^windows")
   expect_line_ends(${top}/LICENSE.txt crlf)
   file(READ ${top}/README.txt readme)
   expect_words("${readme}" README.txt "vgalaunch ${VERSION}" "Where to put it" "#PCTaskName:" "vgalaunch-check"
-    "exit status 3" "Morlix.exe" "If your screen cannot show 256 colours" "\\.\\\\vgalaunch-check")
+    "exit status 3" "Morlix.exe" "Windows protected your PC" "Unblock" "\"Start in\"" "Display settings"
+    "If your screen cannot show 256 colours" "\\.\\\\vgalaunch-check")
   expect_manifest(${top}/vgalaunch.exe)
   expect_manifest(${top}/vgalaunch-check.exe)
   if(readme MATCHES "cmake|scripts/|@[A-Z_]+@")

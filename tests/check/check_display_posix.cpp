@@ -7,6 +7,7 @@
 
 #include "check_platform.h"
 #include "fixture_files.h"
+#include "named_cases.h"
 #include "x_server_posix.h"
 
 namespace {
@@ -20,8 +21,6 @@ struct DisplayCase {
     const char* ModeText;         // in DescribeMode's text
     const char* Reason;           // in ExplainRefusal's text
 };
-
-void PrintTo(const DisplayCase& c, std::ostream* out) { *out << c.Name; }
 
 class CheckDisplay : public ::testing::TestWithParam<DisplayCase> {
 protected:
@@ -83,7 +82,6 @@ INSTANTIATE_TEST_SUITE_P(
         DisplayCase{"XvfbAtDepth8WithoutA640x480Mode", "8 xvfb", nullptr, nullptr, true, "1024x768",
                     "offers no 640x480 mode"},
         DisplayCase{"AcceptingDisplay", "8", nullptr, nullptr, true, "1024x768 at 85.00 Hz, 8 bits per pixel",
-                    "accepts 640x480 at 8 bits per pixel now"}),
-    [](const auto& info) { return std::string(info.param.Name); });
+                    "accepts 640x480 at 8 bits per pixel now"}), ByCaseName());
 
 }  // namespace

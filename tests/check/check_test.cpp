@@ -14,6 +14,7 @@
 #include "check_run.h"
 #include "fixture_files.h"
 #include "launcher_run.h"
+#include "skip_or_fail.h"
 #include "test_process.h"
 
 namespace {
@@ -818,11 +819,8 @@ class CheckAcceptedDisplay : public CheckTest {
 protected:
     void SetUp() override {
         std::string problem;
-        if (!AcceptingDisplay(Environment, problem)) {
-            if (RunningInCi())
-                FAIL() << problem;
-            GTEST_SKIP() << problem;
-        }
+        if (!AcceptingDisplay(Environment, problem))
+            SKIP_OR_FAIL_UNDER_CI(problem);
     }
 };
 

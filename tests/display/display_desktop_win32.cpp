@@ -11,6 +11,7 @@
 #include "fixture_files.h"
 #include "launcher_run.h"
 #include "launch/platform.h"
+#include "named_cases.h"
 #include "test_process.h"
 
 namespace {
@@ -61,8 +62,6 @@ struct TaskCase {
     const char* Steps;
 };
 
-void PrintTo(const TaskCase& c, std::ostream* out) { *out << c.Name; }
-
 class DesktopLauncher : public Desktop, public ::testing::WithParamInterface<TaskCase> {};
 
 TEST_P(DesktopLauncher, TaskRunsAt640x480AndTheDesktopModeComesBack) {
@@ -90,8 +89,7 @@ TEST_P(DesktopLauncher, TaskRunsAt640x480AndTheDesktopModeComesBack) {
 INSTANTIATE_TEST_SUITE_P(Accepted, DesktopLauncher,
                          ::testing::Values(TaskCase{"TaskEnds", ""}, TaskCase{"TaskExitsNonZero", "exit 7\n"},
                                            TaskCase{"TaskCrashes", "crash\n"},
-                                           TaskCase{"TaskSwitchesTheModeItself", "mode 800 600\n"}),
-                         [](const auto& info) { return std::string(info.param.Name); });
+                                           TaskCase{"TaskSwitchesTheModeItself", "mode 800 600\n"}), ByCaseName());
 
 TEST_F(Desktop, MissingTaskProgramLeavesTheDesktopModeAsItWas) {
     TestFolder folder;

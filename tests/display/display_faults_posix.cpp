@@ -1,126 +1,36 @@
 // The real launcher against X servers that misbehave: a proxy cuts one of its connections after
 // every interesting number of bytes in either direction, or takes it and never answers; servers
-// that refuse authorization, run out of client slots, die during the task, show a second monitor,
-// a SIGTSTP that lands while the display is switched, and a name lookup that is never answered. On every row the launcher ends within a
-// bound, with status 0, prints nothing, frees its guard, and leaves the display as it found it;
-// a launcher killed outright never leaves the output dark.
+// that refuse authorization, run out of client slots or die during the task, a slow link for the
+// restore, authority files that never end, and a name lookup that is never answered. On every row
+// the launcher ends within a bound, with status 0, prints nothing, frees its guard, and leaves the
+// display as it found it.
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <poll.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
 #include <xcb/xcb.h>
-#include <xcb/xcbext.h>
 
-#include <fstream>
 #include <set>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "display_probe_posix.h"
 #include "fixture_files.h"
-#include "guard_probe.h"
+#include "launcher_on_server_posix.h"
 #include "launcher_run.h"
+#include "named_cases.h"
+#include "skip_or_fail.h"
 #include "test_process.h"
 #include "x_proxy_posix.h"
 #include "x_server_posix.h"
 
 namespace {
 
-// Room for the longest fault: a restore retried for its whole window, each attempt bounded.
-const int RowLimitMs = 45000;
 // Between the message boundaries, a cut every this many bytes.
 const size_t SweepStride = 61;
-
-std::string FileText(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-// One launcher run in a folder of its own, and what a row asserts about it.
-struct LauncherRun {
-    TestFolder Folder;
-    std::string Project;
-    TestProcess Launcher;
-
-    explicit LauncherRun(const std::string& taskSteps = "") {
-        // One project for the whole test program: its runs follow one another, each asserting
-        // that it left the guard free.
-        Project = "Faults " + std::to_string(getpid());
-        Folder.Write("Settings.ini", SettingsFor(Project));
-        Folder.AddFixture(TaskFile, taskSteps);
-        Folder.AddFixture(FallbackFile);
-    }
-
-    // A program that only notes its run: for a display that the fixture, which looks at the
-    // display through Xlib, would complain about on the launcher's standard error or wait on.
-    void UseQuiet(const std::string& program) {
-        Folder.Write(program, "#!/bin/sh\nprintf 'program=" + program + "\\n' >>" + program + ".ran\n");
-        chmod(Folder.At(program).c_str(), 0755);
-    }
-    void UseQuietFallback() { UseQuiet(FallbackFile); }
-    ~LauncherRun() {
-        KillProcess(Launcher);
-        Folder.Release(TaskFile);
-    }
-
-    // Starts the launcher, or `wrapper` with the launcher as its program.
-    bool Start(const std::string& display, const std::vector<std::string>& more = {},
-               const std::string& wrapper = "") {
-        std::vector<std::string> environment = {"DISPLAY=" + display};
-        environment.insert(environment.end(), more.begin(), more.end());
-        std::vector<std::string> arguments;
-        if (!wrapper.empty())
-            arguments.push_back(LauncherPath());
-        return StartProcess(wrapper.empty() ? LauncherPath() : wrapper, arguments, Folder.Path, environment,
-                            Launcher, {Folder.At("launcher.out"), Folder.At("launcher.err")});
-    }
-
-    LauncherResult Finish(int limitMs = RowLimitMs) {
-        LauncherResult result = FinishLauncher(Launcher, limitMs);
-        Launcher = TestProcess{};
-        return result;
-    }
-
-    // Waits for the end and checks everything a row promises but the display.
-    void ExpectCleanEnd(const std::string& row) { ExpectClean(Finish(), row); }
-
-    void ExpectClean(const LauncherResult& result, const std::string& row) {
-        ASSERT_TRUE(result.Ended) << row << ": the launcher did not end";
-        EXPECT_EQ(result.ExitStatus, 0) << row;
-        EXPECT_EQ(FileText(Folder.At("launcher.out")), "") << row << ": on standard output";
-        EXPECT_EQ(FileText(Folder.At("launcher.err")), "") << row << ": on standard error";
-        EXPECT_EQ(Folder.Runs(TaskFile).size() + Folder.Runs(FallbackFile).size(), 1u)
-            << row << ": one program runs, the task or the fallback";
-        EXPECT_EQ(ProbeGuard(Project), GuardState::Owned) << row << ": the guard is still held";
-    }
-};
-
-// Arranges the display as `state` shows it again, where it is not.
-void PutBack(const DisplayState& state) {
-    if (ReadDisplayState() != state)
-        ArrangeDisplay({state.Width, state.Height, state.Refresh, state.X, state.Y, state.ScreenWidth,
-                        state.ScreenHeight, state.ScreenWidthMm, state.ScreenHeightMm});
-}
-
-// Each case has a server of its own.
-class ServerCase : public ::testing::Test {
-protected:
-    XServer Server;
-
-    void StartServer(const std::string& arguments) {
-        Server = StartXServer(arguments);
-        REQUIRE_X_SERVER(Server);
-        setenv("DISPLAY", Server.Display.c_str(), 1);  // for the probe
-    }
-    void TearDown() override { StopXServer(Server); }
-};
 
 // --- cut connections ------------------------------------------------------------------------------
 
@@ -130,8 +40,6 @@ struct SweepCase {
     int Connection;     // 1 save, 2 test, 3 switch, 4 restore
     bool ToServer;
 };
-
-void PrintTo(const SweepCase& c, std::ostream* out) { *out << c.Name; }
 
 class ProxiedServer : public ServerCase {
 protected:
@@ -228,8 +136,7 @@ INSTANTIATE_TEST_SUITE_P(
                       SweepCase{"Depth24SaveToServer", "24", 1, true},
                       SweepCase{"Depth24SaveToClient", "24", 1, false},
                       SweepCase{"Depth24TestToServer", "24", 2, true},
-                      SweepCase{"Depth24TestToClient", "24", 2, false}),
-    [](const auto& info) { return std::string(info.param.Name); });
+                      SweepCase{"Depth24TestToClient", "24", 2, false}), ByCaseName());
 
 // The launcher keeps no connection between its display operations: none is open while the task
 // program runs.
@@ -259,8 +166,6 @@ struct SilentCase {
     int Connection;
 };
 
-void PrintTo(const SilentCase& c, std::ostream* out) { *out << c.Name; }
-
 class SilentConnection : public ProxiedServer, public ::testing::WithParamInterface<SilentCase> {};
 
 TEST_P(SilentConnection, LauncherGivesUpOnItAndEndsSilently) {
@@ -274,7 +179,7 @@ INSTANTIATE_TEST_SUITE_P(Faults, SilentConnection,
                          ::testing::Values(SilentCase{"Depth8Save", "8", 1}, SilentCase{"Depth8Test", "8", 2},
                                            SilentCase{"Depth8Switch", "8", 3}, SilentCase{"Depth8Restore", "8", 4},
                                            SilentCase{"Depth24Save", "24", 1}, SilentCase{"Depth24Test", "24", 2}),
-                         [](const auto& info) { return std::string(info.param.Name); });
+                         ByCaseName());
 
 // --- a slow link once the task has started -------------------------------------------------------
 
@@ -288,8 +193,6 @@ struct SlowCase {
     ProxyFault::Kind What;
     int HoldMs;
 };
-
-void PrintTo(const SlowCase& c, std::ostream* out) { *out << c.Name; }
 
 class SlowRestore : public ProxiedServer, public ::testing::WithParamInterface<SlowCase> {};
 
@@ -322,7 +225,7 @@ INSTANTIATE_TEST_SUITE_P(Faults, SlowRestore,
                          ::testing::Values(SlowCase{"EachAnswerHeld1500Ms", ProxyFault::Kind::Slow, 1500},
                                            SlowCase{"EachAnswerHeld4000Ms", ProxyFault::Kind::Slow, 4000},
                                            SlowCase{"NothingAnswered", ProxyFault::Kind::Silent, 0}),
-                         [](const auto& info) { return std::string(info.param.Name); });
+                         ByCaseName());
 
 // --- a stopped server ----------------------------------------------------------------------------
 
@@ -354,8 +257,6 @@ struct AuthorizationCase {
     const char* Name;
     const char* ClientCookie;  // null: no Xauthority file at all
 };
-
-void PrintTo(const AuthorizationCase& c, std::ostream* out) { *out << c.Name; }
 
 const char ServerCookie[] = "0123456789abcdef";
 
@@ -391,8 +292,7 @@ TEST_P(Authorization, OnlyAnAdmittedLauncherSwitchesAndNoRefusalIsPrinted) {
 INSTANTIATE_TEST_SUITE_P(Faults, Authorization,
                          ::testing::Values(AuthorizationCase{"NoCookie", nullptr},
                                            AuthorizationCase{"WrongCookie", "fedcba9876543210"},
-                                           AuthorizationCase{"RightCookie", ServerCookie}),
-                         [](const auto& info) { return std::string(info.param.Name); });
+                                           AuthorizationCase{"RightCookie", ServerCookie}), ByCaseName());
 
 // --- an authority file that never ends -------------------------------------------------------------
 
@@ -406,8 +306,6 @@ struct AuthorityFileCase {
     bool AsDefault;          // ~/.Xauthority, XAUTHORITY unset
     bool ServerWantsCookie;  // the server lets in only the right cookie
 };
-
-void PrintTo(const AuthorityFileCase& c, std::ostream* out) { *out << c.Name; }
 
 class EndlessAuthority : public ServerCase, public ::testing::WithParamInterface<AuthorityFileCase> {
 protected:
@@ -485,7 +383,7 @@ INSTANTIATE_TEST_SUITE_P(
                       AuthorityFileCase{"DefaultIsHugeFile", AuthorityKind::HugeFile, nullptr, true, false},
                       AuthorityFileCase{"DevZeroWhereACookieIsWanted", AuthorityKind::Existing, "/dev/zero", false,
                                         true}),
-    [](const auto& info) { return std::string(info.param.Name); });
+    ByCaseName());
 
 // --- a name lookup that is never answered ------------------------------------------------------
 
@@ -493,8 +391,6 @@ struct LookupCase {
     const char* Name;
     const char* Display;
 };
-
-void PrintTo(const LookupCase& c, std::ostream* out) { *out << c.Name; }
 
 class UnansweredLookup : public ::testing::TestWithParam<LookupCase> {};
 
@@ -506,12 +402,8 @@ TEST_P(UnansweredLookup, FallbackRunsAndTheLauncherEndsSilently) {
     ASSERT_TRUE(run.Start(GetParam().Display, {}, UNANSWERED_RESOLVER_PATH));
     LauncherResult result = run.Finish();
     const int CannotArrange = 125;
-    if (result.Ended && result.ExitStatus == CannotArrange) {
-        std::string why = FileText(run.Folder.At("launcher.err"));
-        if (RunningInCi())
-            FAIL() << why;
-        GTEST_SKIP() << why;
-    }
+    if (result.Ended && result.ExitStatus == CannotArrange)
+        SKIP_OR_FAIL_UNDER_CI(FileText(run.Folder.At("launcher.err")));
     run.ExpectClean(result, GetParam().Name);
     EXPECT_EQ(run.Folder.Runs(FallbackFile).size(), 1u);
 }
@@ -519,7 +411,7 @@ TEST_P(UnansweredLookup, FallbackRunsAndTheLauncherEndsSilently) {
 INSTANTIATE_TEST_SUITE_P(Faults, UnansweredLookup,
                          ::testing::Values(LookupCase{"HostName", "unanswered.invalid:0"},
                                            LookupCase{"TcpHostName", "tcp/unanswered.invalid:0.0"}),
-                         [](const auto& info) { return std::string(info.param.Name); });
+                         ByCaseName());
 
 // --- the server in trouble while the task runs ----------------------------------------------------
 
@@ -580,136 +472,6 @@ TEST_F(ServerKilled, DuringTheTaskTheLauncherStillEndsSilently) {
     Proxy.Stop();
     run.Folder.Release(TaskFile);
     run.ExpectCleanEnd("server killed");
-}
-
-// --- a second monitor ------------------------------------------------------------------------------
-
-struct SecondMonitorCase {
-    const char* Name;
-    const char* Placement;  // xrandr's words for where the second output goes
-};
-
-void PrintTo(const SecondMonitorCase& c, std::ostream* out) { *out << c.Name; }
-
-class SecondCrtcLit : public ServerCase, public ::testing::WithParamInterface<SecondMonitorCase> {};
-
-std::string Command(const std::string& command) {
-    std::string output;
-    if (FILE* pipe = popen(command.c_str(), "r")) {
-        char line[512];
-        while (fgets(line, sizeof line, pipe))
-            output += line;
-        pclose(pipe);
-    }
-    return output;
-}
-
-// Every output's configuration and the screen's, as xrandr shows them.
-std::string Configuration() { return Command("xrandr --current 2>&1"); }
-
-// The primary output goes to 640x480 at its own place on a screen that still holds the second
-// monitor, which is left as it is; afterwards every CRTC and the screen are exactly as before.
-TEST_P(SecondCrtcLit, PrimaryOutputSwitchesAloneAndEverythingComesBack) {
-    StartServer("8");
-    if (HasFatalFailure() || IsSkipped())
-        return;
-    ASSERT_EQ(system(("xrandr --addmode DUMMY1 800x600 && xrandr --output DUMMY1 --mode 800x600 " +
-                      std::string(GetParam().Placement) + " DUMMY0")
-                         .c_str()),
-              0);
-    DisplayState before = ReadDisplayState();
-    std::string configuration = Configuration();
-    ASSERT_NE(configuration.find(" 800x600+"), std::string::npos) << "the second CRTC is not lit:\n" << configuration;
-    LauncherRun run;
-    ASSERT_TRUE(run.Start(Server.Display));
-    run.ExpectCleanEnd(GetParam().Name);
-    ASSERT_EQ(run.Folder.Runs(TaskFile).size(), 1u);
-    std::string seen = run.Folder.Runs(TaskFile)[0].at("mode");
-    char place[32];
-    snprintf(place, sizeof place, "%+d%+d", before.X, before.Y);
-    EXPECT_EQ(seen.rfind("640x480@", 0), 0u) << seen;
-    EXPECT_NE(seen.find(place), std::string::npos) << seen << ": the output keeps its place";
-    EXPECT_EQ(ReadDisplayState(), before) << Describe(ReadDisplayState());
-    EXPECT_EQ(Configuration(), configuration);
-}
-
-INSTANTIATE_TEST_SUITE_P(Faults, SecondCrtcLit,
-                         ::testing::Values(SecondMonitorCase{"RightOfThePrimary", "--right-of"},
-                                           SecondMonitorCase{"LeftOfThePrimary", "--left-of"}),
-                         [](const auto& info) { return std::string(info.param.Name); });
-
-// --- SIGTSTP during the switch ---------------------------------------------------------------------
-
-// Whether the server answers a round trip on `connection` within `limitMs`: a server grabbed by a
-// stopped client answers no one else.
-bool ServerAnswers(xcb_connection_t* connection, int limitMs) {
-    xcb_get_input_focus_cookie_t cookie = xcb_get_input_focus(connection);
-    xcb_flush(connection);
-    for (int waited = 0; waited < limitMs; waited += 10) {
-        void* reply = nullptr;
-        xcb_generic_error_t* error = nullptr;
-        if (xcb_poll_for_reply(connection, cookie.sequence, &reply, &error)) {
-            free(reply);
-            free(error);
-            return true;
-        }
-        pollfd ready{xcb_get_file_descriptor(connection), POLLIN, 0};
-        poll(&ready, 1, 10);
-    }
-    return false;
-}
-
-class SignalDuringTheSwitch : public ServerCase {
-protected:
-    void SetUp() override { StartServer("8"); }
-
-    // Starts a launcher for each of a sweep of moments across its display work, and hands it to
-    // `atMoment` that long after its start, with the pause and the row's name.
-    template <typename AtMoment>
-    void AtEveryMoment(const std::string& signal, AtMoment atMoment, const std::vector<std::string>& environment = {}) {
-        for (int delayUs = 0; delayUs <= 15000 && !HasFailure(); delayUs += 125) {
-            std::string row = signal + " after " + std::to_string(delayUs) + " us";
-            LauncherRun run;
-            ASSERT_TRUE(run.Start(Server.Display, environment)) << row;
-            timespec pause{0, delayUs * 1000L};
-            nanosleep(&pause, nullptr);
-            atMoment(run, pause, row);
-        }
-    }
-};
-
-// In the sanitizer build, LeakSanitizer's check at the launcher's exit stops it under ptrace; a
-// SIGTSTP landing in that check leaves the process spinning in the sanitizer, not in the launcher.
-// The SIGTSTP rows are about the launcher's own work, so that check is left out of them; other
-// builds ignore the variable.
-const std::vector<std::string> NoExitTimeLeakCheck = {"ASAN_OPTIONS=detect_leaks=0:abort_on_error=1"};
-
-// A launcher stopped while it held the server grab would leave every X client frozen.
-TEST_F(SignalDuringTheSwitch, SigtstpNeverStopsTheLauncherWhileTheServerIsGrabbed) {
-    DisplayState before = ReadDisplayState();
-    xcb_connection_t* watcher = xcb_connect(nullptr, nullptr);
-    ASSERT_FALSE(xcb_connection_has_error(watcher));
-    AtEveryMoment("SIGTSTP", [&](LauncherRun& run, const timespec& pause, const std::string& row) {
-        kill(static_cast<pid_t>(run.Launcher.Handle), SIGTSTP);
-        nanosleep(&pause, nullptr);
-        EXPECT_TRUE(ServerAnswers(watcher, 3000)) << row << ": the server is held by a stopped launcher";
-        kill(static_cast<pid_t>(run.Launcher.Handle), SIGCONT);
-        run.ExpectCleanEnd(row);
-        EXPECT_EQ(ReadDisplayState(), before) << row;
-    }, NoExitTimeLeakCheck);
-    xcb_disconnect(watcher);
-}
-
-// A launcher killed outright cannot put the mode back, but the output it was changing is never
-// left switched off.
-TEST_F(SignalDuringTheSwitch, LauncherKilledAtAnyMomentLeavesTheOutputLit) {
-    DisplayState before = ReadDisplayState();
-    AtEveryMoment("SIGKILL", [&](LauncherRun& run, const timespec&, const std::string& row) {
-        KillProcess(run.Launcher);
-        DisplayState after = ReadDisplayState();
-        EXPECT_TRUE(after.Reachable && after.Mode != 0) << row << ": the output was left dark";
-        PutBack(before);
-    });
 }
 
 }  // namespace

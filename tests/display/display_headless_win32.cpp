@@ -13,6 +13,7 @@
 #include "fixture_files.h"
 #include "launcher_run.h"
 #include "launch/platform.h"
+#include "named_cases.h"
 #include "test_process.h"
 
 namespace {
@@ -128,8 +129,6 @@ struct RefusedCase {
     const char* ModeAfter;  // the launcher leaves whatever the fallback left
 };
 
-void PrintTo(const RefusedCase& c, std::ostream* out) { *out << c.Name; }
-
 class HeadlessLauncher : public Headless, public ::testing::WithParamInterface<RefusedCase> {};
 
 TEST_P(HeadlessLauncher, FallbackRunsAndTheLauncherNeverTouchesTheDisplay) {
@@ -151,6 +150,6 @@ TEST_P(HeadlessLauncher, FallbackRunsAndTheLauncherNeverTouchesTheDisplay) {
 INSTANTIATE_TEST_SUITE_P(Refused, HeadlessLauncher,
                          ::testing::Values(RefusedCase{"FallbackLeavesTheMode", "", HeadlessMode},
                                            RefusedCase{"FallbackChangesTheMode", "mode 800 600\n", "800x600x32"}),
-                         [](const auto& info) { return std::string(info.param.Name); });
+                         ByCaseName());
 
 }  // namespace

@@ -1,7 +1,9 @@
 // The real launcher on real X servers, with the fixture program as task and fallback program: the
 // task program runs at 640x480 and the recorded configuration comes back after it, however it
-// ends; a display that refuses gets the fallback and is never changed.
+// ends, and with a second monitor lit only the launcher's output changes; a display that refuses
+// gets the fallback and is never changed.
 #include <gtest/gtest.h>
+#include <stdio.h>
 #include <unistd.h>
 
 #include <fstream>
@@ -12,7 +14,9 @@
 
 #include "display_probe_posix.h"
 #include "fixture_files.h"
+#include "launcher_on_server_posix.h"
 #include "launcher_run.h"
+#include "named_cases.h"
 #include "test_process.h"
 #include "x_server_posix.h"
 
@@ -76,8 +80,6 @@ struct EndingCase {
     bool ChangesMode;
 };
 
-void PrintTo(const EndingCase& c, std::ostream* out) { *out << c.Name; }
-
 class AcceptingDisplay : public ServerLauncherTest, public ::testing::WithParamInterface<EndingCase> {
 protected:
     void SetUp() override { StartServer("8"); }
@@ -106,7 +108,7 @@ INSTANTIATE_TEST_SUITE_P(Launcher, AcceptingDisplay,
                                            EndingCase{"TaskChangesTheModeItself", "mode 800 600\n", true},
                                            EndingCase{"TaskCrashes", "crash\n", false},
                                            EndingCase{"TaskChangesTheModeAndCrashes", "mode 800 600\ncrash\n", true}),
-                         [](const auto& info) { return std::string(info.param.Name); });
+                         ByCaseName());
 
 class AcceptingDisplayFromAnUnusualMode : public ServerLauncherTest {
 protected:
@@ -132,8 +134,6 @@ struct RefusingCase {
     const char* ServerArguments;
 };
 
-void PrintTo(const RefusingCase& c, std::ostream* out) { *out << c.Name; }
-
 class RefusingDisplay : public ServerLauncherTest, public ::testing::WithParamInterface<RefusingCase> {
 protected:
     void SetUp() override { StartServer(GetParam().ServerArguments); }
@@ -153,8 +153,58 @@ TEST_P(RefusingDisplay, FallbackRunsAndTheModeNeverChanges) {
 
 INSTANTIATE_TEST_SUITE_P(Launcher, RefusingDisplay,
                          ::testing::Values(RefusingCase{"DummyXorgAtDepth24", "24"},
-                                           RefusingCase{"XvfbAtDepth8WithoutA640x480Mode", "8 xvfb"}),
-                         [](const auto& info) { return std::string(info.param.Name); });
+                                           RefusingCase{"XvfbAtDepth8WithoutA640x480Mode", "8 xvfb"}), ByCaseName());
+
+struct SecondMonitorCase {
+    const char* Name;
+    const char* Placement;  // xrandr's words for where the second output goes
+};
+
+class SecondCrtcLit : public ServerCase, public ::testing::WithParamInterface<SecondMonitorCase> {};
+
+std::string Command(const std::string& command) {
+    std::string output;
+    if (FILE* pipe = popen(command.c_str(), "r")) {
+        char line[512];
+        while (fgets(line, sizeof line, pipe))
+            output += line;
+        pclose(pipe);
+    }
+    return output;
+}
+
+// Every output's configuration and the screen's, as xrandr shows them.
+std::string Configuration() { return Command("xrandr --current 2>&1"); }
+
+// The primary output goes to 640x480 at its own place on a screen that still holds the second
+// monitor, which is left as it is; afterwards every CRTC and the screen are exactly as before.
+TEST_P(SecondCrtcLit, PrimaryOutputSwitchesAloneAndEverythingComesBack) {
+    StartServer("8");
+    if (HasFatalFailure() || IsSkipped())
+        return;
+    ASSERT_EQ(system(("xrandr --addmode DUMMY1 800x600 && xrandr --output DUMMY1 --mode 800x600 " +
+                      std::string(GetParam().Placement) + " DUMMY0")
+                         .c_str()),
+              0);
+    DisplayState before = ReadDisplayState();
+    std::string configuration = Configuration();
+    ASSERT_NE(configuration.find(" 800x600+"), std::string::npos) << "the second CRTC is not lit:\n" << configuration;
+    LauncherRun run;
+    ASSERT_TRUE(run.Start(Server.Display));
+    run.ExpectCleanEnd(GetParam().Name);
+    ASSERT_EQ(run.Folder.Runs(TaskFile).size(), 1u);
+    std::string seen = run.Folder.Runs(TaskFile)[0].at("mode");
+    char place[32];
+    snprintf(place, sizeof place, "%+d%+d", before.X, before.Y);
+    EXPECT_EQ(seen.rfind("640x480@", 0), 0u) << seen;
+    EXPECT_NE(seen.find(place), std::string::npos) << seen << ": the output keeps its place";
+    EXPECT_EQ(ReadDisplayState(), before) << Describe(ReadDisplayState());
+    EXPECT_EQ(Configuration(), configuration);
+}
+
+INSTANTIATE_TEST_SUITE_P(Launcher, SecondCrtcLit,
+                         ::testing::Values(SecondMonitorCase{"RightOfThePrimary", "--right-of"},
+                                           SecondMonitorCase{"LeftOfThePrimary", "--left-of"}), ByCaseName());
 
 // The libraries mapped into a running process.
 std::string MappedFiles(long long pid) {

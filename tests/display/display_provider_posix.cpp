@@ -10,6 +10,7 @@
 #include "display_probe_posix.h"
 #include "fixture_files.h"
 #include "launch/platform.h"
+#include "named_cases.h"
 #include "x_server_posix.h"
 
 namespace {
@@ -62,8 +63,6 @@ struct StartCase {
     bool NoPrimary = false;  // then the first connected output with a CRTC is the one
 };
 
-void PrintTo(const StartCase& c, std::ostream* out) { *out << c.Name; }
-
 class RoundTrip : public AcceptingDisplay, public ::testing::WithParamInterface<StartCase> {};
 
 TEST_P(RoundTrip, TargetIsSetAndTheRecordedConfigurationComesBackExactly) {
@@ -103,8 +102,7 @@ INSTANTIATE_TEST_SUITE_P(
         StartCase{"OffsetOnALargerScreenWithItsOwnDensity", true, {800, 600, 72.0, 64, 32, 1100, 900, 311, 254}},
         // Already 640x480, but at the rate the target does not pick.
         StartCase{"AlreadyAtTheTargetSize", true, {640, 480, 59.94, 0, 0, 0, 0, 0, 0}},
-        StartCase{"NoOutputIsPrimary", true, {800, 600, 60.32, 0, 0, 0, 0, 0, 0}, true}),
-    [](const auto& info) { return std::string(info.param.Name); });
+        StartCase{"NoOutputIsPrimary", true, {800, 600, 60.32, 0, 0, 0, 0, 0, 0}, true}), ByCaseName());
 
 TEST_F(AcceptingDisplay, ModeChangedByAnotherClientMeanwhileIsUndone) {
     DisplayState before = ReadDisplayState();
@@ -181,8 +179,6 @@ struct RefusingCase {
     const char* ServerArguments;
 };
 
-void PrintTo(const RefusingCase& c, std::ostream* out) { *out << c.Name; }
-
 class RefusingDisplay : public ServerTest, public ::testing::WithParamInterface<RefusingCase> {
 protected:
     std::string ServerArguments() const override { return GetParam().ServerArguments; }
@@ -205,8 +201,7 @@ INSTANTIATE_TEST_SUITE_P(RefusingDisplay, RefusingDisplay,
                              // Offers 640x480, but the root window is 24 bits deep.
                              RefusingCase{"DummyXorgAtDepth24", "24"},
                              // 8 bits deep, but 1024x768 is its only mode.
-                             RefusingCase{"XvfbAtDepth8WithoutA640x480Mode", "8 xvfb"}),
-                         [](const auto& info) { return std::string(info.param.Name); });
+                             RefusingCase{"XvfbAtDepth8WithoutA640x480Mode", "8 xvfb"}), ByCaseName());
 
 // A server that refuses the connection has its reason written to descriptor 2 by XCB; the
 // provider takes it aside for the set-up and gives the caller its own descriptor 2 back after.
@@ -242,8 +237,6 @@ struct UnreachableCase {
     const char* Display;  // null: DISPLAY unset
 };
 
-void PrintTo(const UnreachableCase& c, std::ostream* out) { *out << c.Name; }
-
 class UnreachableDisplay : public ::testing::TestWithParam<UnreachableCase> {};
 
 TEST_P(UnreachableDisplay, NothingIsRecordedAndTheTestIsRefused) {
@@ -261,7 +254,6 @@ TEST_P(UnreachableDisplay, NothingIsRecordedAndTheTestIsRefused) {
 INSTANTIATE_TEST_SUITE_P(UnreachableDisplay, UnreachableDisplay,
                          ::testing::Values(UnreachableCase{"Unset", nullptr}, UnreachableCase{"Empty", ""},
                                            UnreachableCase{"NoServerAtThatNumber", ":4242"},
-                                           UnreachableCase{"NotADisplayName", "no display here"}),
-                         [](const auto& info) { return std::string(info.param.Name); });
+                                           UnreachableCase{"NotADisplayName", "no display here"}), ByCaseName());
 
 }  // namespace

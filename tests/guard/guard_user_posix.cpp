@@ -23,6 +23,8 @@
 #include "guard_probe.h"
 #include "launch/platform.h"
 #include "launcher_run.h"
+#include "named_cases.h"
+#include "skip_or_fail.h"
 #include "test_process.h"
 
 namespace fs = std::filesystem;
@@ -31,11 +33,8 @@ namespace {
 
 #define REQUIRE_ROOT()                                                     \
     do {                                                                   \
-        if (geteuid() != 0) {                                              \
-            if (RunningInCi())                                             \
-                FAIL() << "needs root to play other users";                \
-            GTEST_SKIP() << "needs root to play other users";              \
-        }                                                                  \
+        if (geteuid() != 0)                                                \
+            SKIP_OR_FAIL_UNDER_CI("needs root to play other users");       \
     } while (0)
 
 // Two uids that no account and no process uses, apart for test programs running side by side.
@@ -112,8 +111,6 @@ struct Squat {
     bool UserHasRuntimeDir; // XDG_RUNTIME_DIR names a folder of the user's own
     GuardState Expected;    // what the user's first launcher gets: Owned, or NotCreated (unguarded)
 };
-
-void PrintTo(const Squat& s, std::ostream* out) { *out << s.Name; }
 
 void MakeFolder(const std::string& path) { mkdir(path.c_str(), 0777), chmod(path.c_str(), 0777); }
 void MakeFile(const std::string& path) { close(open(path.c_str(), O_WRONLY | O_CREAT, 0666)); }
@@ -213,8 +210,7 @@ TEST_P(GuardAgainstOtherUsers, UsersLauncherStillRunsAndItsLaunchersStillExclude
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(GuardUser, GuardAgainstOtherUsers, ::testing::ValuesIn(Squats),
-                         [](const auto& info) { return std::string(info.param.Name); });
+INSTANTIATE_TEST_SUITE_P(GuardUser, GuardAgainstOtherUsers, ::testing::ValuesIn(Squats), ByCaseName());
 
 TEST(GuardUser, FolderOfTheUserWithAnOpenModeIsNotUsed) {
     REQUIRE_ROOT();

@@ -14,7 +14,6 @@
 
 #include "fixture_files.h"
 #include "launch/platform.h"
-#include "launch/program_name.h"
 #include "test_process.h"
 
 namespace {
@@ -26,46 +25,6 @@ std::string CurrentFolder() {
 }
 
 std::string FolderOf(const std::string& path) { return path.substr(0, path.find_last_of("\\/")); }
-
-struct ResolveCase {
-    const char* what;
-    std::string name;
-    bool fits;
-    std::string expected;
-};
-
-TEST(ResolveProgramName, PrefixesOnlyNamesWithoutDirectoryPart) {
-    ASSERT_EQ(GetACP(), 1252u) << "these cases need a single-byte ANSI code page";
-    const std::string longest(ResolvedNameCapacity - 3, 'a');  // with ".\" and the zero: full
-    const std::string longestWithFolder = "d\\" + std::string(ResolvedNameCapacity - 3, 'a');
-    const ResolveCase cases[] = {
-        {"bare name", "Demo.exe", true, ".\\Demo.exe"},
-        {"fallback name", "Morlix.exe", true, ".\\Morlix.exe"},
-        {"blank inside", "My Task.exe", true, ".\\My Task.exe"},
-        {"backslash", "sub\\Demo.exe", true, "sub\\Demo.exe"},
-        {"slash", "sub/Demo.exe", true, "sub/Demo.exe"},
-        {"drive letter, no slash", "C:Demo.exe", true, "C:Demo.exe"},
-        {"absolute", "C:\\Games\\Demo.exe", true, "C:\\Games\\Demo.exe"},
-        {"UNC", "\\\\server\\share\\Demo.exe", true, "\\\\server\\share\\Demo.exe"},
-        {"already relative", ".\\Demo.exe", true, ".\\Demo.exe"},
-        {"colon at the end", "Demo.exe:", true, "Demo.exe:"},
-        {"single-byte 0x95 0x5C is a backslash", "\x95\x5C.exe", true, "\x95\x5C.exe"},
-        {"high bytes, no separator", "\xC4\xE9mo.exe", true, ".\\\xC4\xE9mo.exe"},
-        {"empty", "", true, ".\\"},
-        {"longest bare name", longest, true, ".\\" + longest},
-        {"bare name one too long", longest + "a", false, ""},
-        {"longest name with folder", longestWithFolder, true, longestWithFolder},
-        {"name with folder one too long", longestWithFolder + "a", false, ""},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        char resolved[ResolvedNameCapacity];
-        EXPECT_EQ(ResolveProgramName(c.name.c_str(), resolved), c.fits);
-        if (c.fits) {
-            EXPECT_EQ(std::string(resolved), c.expected);
-        }
-    }
-}
 
 // Each case runs in a fresh folder that is the test's current directory while it runs.
 class RunProgramAndWaitTest : public ::testing::Test {

@@ -1,17 +1,10 @@
 #include "launcher_run.h"
 
-#include <cstdlib>
-
 const char TaskFile[] = "Demo.exe";
 const char FallbackFile[] = "Morlix.exe";
 
 std::string SettingsFor(const std::string& project, const std::string& task) {
     return "#ProjectName: \"" + project + "\"\r\n#Version: 2\r\n#PCTaskName: \"" + task + "\"\r\n";
-}
-
-bool RunningInCi() {
-    const char* ci = std::getenv("CI");
-    return ci && std::string(ci) == "true";
 }
 
 LauncherResult FinishLauncher(TestProcess& launcher, int limitMs) {

@@ -1,5 +1,5 @@
 // What the tests that run the real launcher share: the programs' names, a Settings.ini for a
-// project, the CI rule, and a launcher run to its end.
+// project, and a launcher run to its end.
 #pragma once
 
 #include <string>
@@ -18,9 +18,6 @@ constexpr int LauncherEndLimitMs = 60000;
 // A Settings.ini naming `project` and `task`, with an entry between them so that the task key is
 // seen (a key directly behind a project name's value is dropped).
 std::string SettingsFor(const std::string& project, const std::string& task = "Demo");
-
-// True when CI=true: a test that needs Xorg or Wine then fails rather than skips without it.
-bool RunningInCi();
 
 struct LauncherResult {
     bool Ended;      // false: it was still running after the limit, and has been killed

@@ -19,6 +19,8 @@
 #include "fixture_files.h"
 #include "launcher_process_posix.h"
 #include "launcher_run.h"
+#include "named_cases.h"
+#include "skip_or_fail.h"
 #include "test_process.h"
 
 namespace fs = std::filesystem;
@@ -92,8 +94,6 @@ struct SpecialSettings {
     std::function<bool(const TestFolder& folder, FifoWriter& writer, int& socket)> Make;
 };
 
-void PrintTo(const SpecialSettings& s, std::ostream* out) { *out << s.Name; }
-
 bool BindSocket(const std::string& path, int& descriptor) {
     descriptor = socket(AF_UNIX, SOCK_STREAM, 0);
     sockaddr_un address = {};
@@ -140,8 +140,7 @@ INSTANTIATE_TEST_SUITE_P(
                       SpecialSettings{"Socket",
                                       [](const TestFolder& folder, FifoWriter&, int& socket) {
                                           return BindSocket(folder.At("Settings.ini"), socket);
-                                      }}),
-    [](const auto& info) { return std::string(info.param.Name); });
+                                      }}), ByCaseName());
 
 struct OwnProgram {
     const char* Name;
@@ -150,8 +149,6 @@ struct OwnProgram {
     bool RunTheCopy;   // the launcher run is the copy itself, under the program's name
     int Processes;     // launchers that run: the first, and a copy once at most
 };
-
-void PrintTo(const OwnProgram& o, std::ostream* out) { *out << o.Name; }
 
 class LauncherAsItsOwnProgram : public LimitTest, public ::testing::WithParamInterface<OwnProgram> {};
 
@@ -176,9 +173,9 @@ TEST_P(LauncherAsItsOwnProgram, RunsAtMostOneLevelDeep) {
     int processes = -1;
     std::string problem;
     if (!CountProcessesOfRun(Folder.Path, options, 16, processes, problem)) {
-        if (geteuid() == 0 || RunningInCi())
+        if (geteuid() == 0)
             FAIL() << problem;
-        GTEST_SKIP() << problem;
+        SKIP_OR_FAIL_UNDER_CI(problem);
     }
     EXPECT_EQ(processes, c.Processes);
     if (c.Accepting) {
@@ -191,8 +188,7 @@ INSTANTIATE_TEST_SUITE_P(Limits, LauncherAsItsOwnProgram,
                                            OwnProgram{"FallbackIsACopyOfTheLauncher", false, true, false, 2},
                                            OwnProgram{"CopyRunAsItsOwnFallback", false, true, true, 1},
                                            OwnProgram{"TaskIsALinkToTheLauncher", true, false, false, 1},
-                                           OwnProgram{"TaskIsACopyOfTheLauncher", true, true, false, 2}),
-                         [](const auto& info) { return std::string(info.param.Name); });
+                                           OwnProgram{"TaskIsACopyOfTheLauncher", true, true, false, 2}), ByCaseName());
 
 class SmallStack : public LimitTest, public ::testing::WithParamInterface<bool> {};
 

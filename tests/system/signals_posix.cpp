@@ -1,11 +1,18 @@
 // Signals to a launcher whose display is switched, on a real X server at depth 8: Ctrl-C and quit
 // from the terminal, hang-up and termination to the launcher alone or to its process group, and a
 // signal between the switch and the start. The mode always comes back once the task has ended,
-// the launcher ends with 0, and a second launcher started meanwhile starts nothing.
+// the launcher ends with 0, and a second launcher started meanwhile starts nothing. A SIGTSTP at
+// any moment of the display work never stops the launcher while it holds the server grab, and a
+// launcher killed outright never leaves the output dark.
 #include <gtest/gtest.h>
 
+#include <poll.h>
 #include <signal.h>
+#include <stdlib.h>
+#include <time.h>
 #include <unistd.h>
+#include <xcb/xcb.h>
+#include <xcb/xcbext.h>
 
 #include <string>
 #include <tuple>
@@ -13,8 +20,10 @@
 
 #include "fixture_display.h"
 #include "fixture_files.h"
+#include "launcher_on_server_posix.h"
 #include "launcher_process_posix.h"
 #include "launcher_run.h"
+#include "named_cases.h"
 #include "test_process.h"
 #include "x_server_posix.h"
 
@@ -26,8 +35,6 @@ struct Delivery {
     bool ToGroup;           // to the launcher's process group, as a terminal sends it; else to it alone
     const char* TaskNotes;  // what a task that catches stop signals notes: "" for nothing
 };
-
-void PrintTo(const Delivery& d, std::ostream* out) { *out << d.Name; }
 
 // The lines of a task's signal notes, a repeated one once: a hang-up to the group reaches the
 // task from the terminal and again from the launcher, or only once where the two met.
@@ -188,8 +195,6 @@ struct EarlySignal {
     bool Accepting;  // the accepted path: the display is switched when the signal comes
 };
 
-void PrintTo(const EarlySignal& e, std::ostream* out) { *out << e.Name; }
-
 class SignalBeforeTheStart : public SignalTest, public ::testing::WithParamInterface<EarlySignal> {};
 
 // The signal comes at the runner's existence test, after the switch and before the start: nothing
@@ -215,8 +220,7 @@ INSTANTIATE_TEST_SUITE_P(Signals, SignalBeforeTheStart,
                                            EarlySignal{"CtrlCAfterTheSwitch", SIGINT, true},
                                            EarlySignal{"QuitAfterTheSwitch", SIGQUIT, true},
                                            EarlySignal{"TerminateBeforeTheFallback", SIGTERM, false},
-                                           EarlySignal{"CtrlCBeforeTheFallback", SIGINT, false}),
-                         [](const auto& info) { return std::string(info.param.Name); });
+                                           EarlySignal{"CtrlCBeforeTheFallback", SIGINT, false}), ByCaseName());
 
 struct Inheritance {
     const char* Name;
@@ -224,8 +228,6 @@ struct Inheritance {
     std::vector<int> Blocked;
     const char* TaskIgnores;
 };
-
-void PrintTo(const Inheritance& i, std::ostream* out) { *out << i.Name; }
 
 class SignalsTheTaskStartsWith : public SignalTest, public ::testing::WithParamInterface<Inheritance> {};
 
@@ -252,7 +254,80 @@ INSTANTIATE_TEST_SUITE_P(Signals, SignalsTheTaskStartsWith,
                                            Inheritance{"LauncherWithStopSignalsBlocked",
                                                        {},
                                                        {SIGINT, SIGQUIT, SIGTERM, SIGHUP},
-                                                       "-"}),
-                         [](const auto& info) { return std::string(info.param.Name); });
+                                                       "-"}), ByCaseName());
+
+// SIGTSTP and SIGKILL at every moment of the display work, each case on a server of its own.
+
+// Whether the server answers a round trip on `connection` within `limitMs`: a server grabbed by a
+// stopped client answers no one else.
+bool ServerAnswers(xcb_connection_t* connection, int limitMs) {
+    xcb_get_input_focus_cookie_t cookie = xcb_get_input_focus(connection);
+    xcb_flush(connection);
+    for (int waited = 0; waited < limitMs; waited += 10) {
+        void* reply = nullptr;
+        xcb_generic_error_t* error = nullptr;
+        if (xcb_poll_for_reply(connection, cookie.sequence, &reply, &error)) {
+            free(reply);
+            free(error);
+            return true;
+        }
+        pollfd ready{xcb_get_file_descriptor(connection), POLLIN, 0};
+        poll(&ready, 1, 10);
+    }
+    return false;
+}
+
+class SignalDuringTheSwitch : public ServerCase {
+protected:
+    void SetUp() override { StartServer("8"); }
+
+    // Starts a launcher for each of a sweep of moments across its display work, and hands it to
+    // `atMoment` that long after its start, with the pause and the row's name.
+    template <typename AtMoment>
+    void AtEveryMoment(const std::string& signal, AtMoment atMoment, const std::vector<std::string>& environment = {}) {
+        for (int delayUs = 0; delayUs <= 15000 && !HasFailure(); delayUs += 125) {
+            std::string row = signal + " after " + std::to_string(delayUs) + " us";
+            LauncherRun run;
+            ASSERT_TRUE(run.Start(Server.Display, environment)) << row;
+            timespec pause{0, delayUs * 1000L};
+            nanosleep(&pause, nullptr);
+            atMoment(run, pause, row);
+        }
+    }
+};
+
+// In the sanitizer build, LeakSanitizer's check at the launcher's exit stops it under ptrace; a
+// SIGTSTP landing in that check leaves the process spinning in the sanitizer, not in the launcher.
+// The SIGTSTP rows are about the launcher's own work, so that check is left out of them; other
+// builds ignore the variable.
+const std::vector<std::string> NoExitTimeLeakCheck = {"ASAN_OPTIONS=detect_leaks=0:abort_on_error=1"};
+
+// A launcher stopped while it held the server grab would leave every X client frozen.
+TEST_F(SignalDuringTheSwitch, SigtstpNeverStopsTheLauncherWhileTheServerIsGrabbed) {
+    DisplayState before = ReadDisplayState();
+    xcb_connection_t* watcher = xcb_connect(nullptr, nullptr);
+    ASSERT_FALSE(xcb_connection_has_error(watcher));
+    AtEveryMoment("SIGTSTP", [&](LauncherRun& run, const timespec& pause, const std::string& row) {
+        kill(static_cast<pid_t>(run.Launcher.Handle), SIGTSTP);
+        nanosleep(&pause, nullptr);
+        EXPECT_TRUE(ServerAnswers(watcher, 3000)) << row << ": the server is held by a stopped launcher";
+        kill(static_cast<pid_t>(run.Launcher.Handle), SIGCONT);
+        run.ExpectCleanEnd(row);
+        EXPECT_EQ(ReadDisplayState(), before) << row;
+    }, NoExitTimeLeakCheck);
+    xcb_disconnect(watcher);
+}
+
+// A launcher killed outright cannot put the mode back, but the output it was changing is never
+// left switched off.
+TEST_F(SignalDuringTheSwitch, LauncherKilledAtAnyMomentLeavesTheOutputLit) {
+    DisplayState before = ReadDisplayState();
+    AtEveryMoment("SIGKILL", [&](LauncherRun& run, const timespec&, const std::string& row) {
+        KillProcess(run.Launcher);
+        DisplayState after = ReadDisplayState();
+        EXPECT_TRUE(after.Reachable && after.Mode != 0) << row << ": the output was left dark";
+        PutBack(before);
+    });
+}
 
 }  // namespace

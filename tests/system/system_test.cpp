@@ -10,6 +10,8 @@
 
 #include "fixture_files.h"
 #include "launcher_run.h"
+#include "named_cases.h"
+#include "skip_or_fail.h"
 #include "system_platform.h"
 #include "test_process.h"
 
@@ -175,11 +177,8 @@ protected:
     static void TearDownTestSuite() { StopAcceptingDisplay(); }
 
     void SetUp() override {
-        if (!Unavailable.empty()) {
-            if (RunningInCi())
-                FAIL() << Unavailable;
-            GTEST_SKIP() << Unavailable;
-        }
+        if (!Unavailable.empty())
+            SKIP_OR_FAIL_UNDER_CI(Unavailable);
         Environment = DisplayEnvironment;
         SizeBefore = DisplaySize();
     }
@@ -208,8 +207,6 @@ struct EndingCase {
     const char* Steps;
 };
 
-void PrintTo(const EndingCase& c, std::ostream* out) { *out << c.Name; }
-
 class TaskEnding : public AcceptedPath, public ::testing::WithParamInterface<EndingCase> {};
 
 TEST_P(TaskEnding, LauncherEndsWithZeroAndRestoresTheMode) {
@@ -222,8 +219,7 @@ TEST_P(TaskEnding, LauncherEndsWithZeroAndRestoresTheMode) {
 
 INSTANTIATE_TEST_SUITE_P(AcceptedPath, TaskEnding,
                          ::testing::Values(EndingCase{"ExitsNonZero", "exit 7\n"}, EndingCase{"Crashes", "crash\n"},
-                                           EndingCase{"ExitsMinusOne", "exit -1\n"}),
-                         [](const auto& info) { return std::string(info.param.Name); });
+                                           EndingCase{"ExitsMinusOne", "exit -1\n"}), ByCaseName());
 
 TEST_F(AcceptedPath, MissingTaskProgramStartsNothingAndLeavesTheModeAsItWas) {
     Folder.Write("Settings.ini", SettingsFor("Missing Task", "Absent"));

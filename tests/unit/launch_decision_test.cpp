@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "launch/launch_decision.h"
+#include "named_cases.h"
 
 namespace {
 
@@ -53,9 +54,6 @@ TEST_P(DecisionTable, DecidesTheSameForEveryAnswerItDoesNotNeed) {
     }
 }
 
-void PrintTo(const DecisionCase& c, std::ostream* out) { *out << c.Name; }
-
-INSTANTIATE_TEST_SUITE_P(Answers, DecisionTable, ::testing::ValuesIn(DecisionCases),
-                         [](const ::testing::TestParamInfo<DecisionCase>& info) { return std::string(info.param.Name); });
+INSTANTIATE_TEST_SUITE_P(Answers, DecisionTable, ::testing::ValuesIn(DecisionCases), ByCaseName());
 
 }  // namespace

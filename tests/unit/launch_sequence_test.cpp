@@ -3,6 +3,7 @@
 
 #include "fake_platform.h"
 #include "launch/launch_sequence.h"
+#include "named_cases.h"
 
 namespace {
 
@@ -52,8 +53,6 @@ const SequenceCase SequenceCases[] = {
      true},
 };
 
-void PrintTo(const SequenceCase& c, std::ostream* out) { *out << c.Name; }
-
 class SequenceTable : public ::testing::TestWithParam<SequenceCase> {};
 
 TEST_P(SequenceTable, MakesExactlyTheseCalls) {
@@ -68,7 +67,6 @@ TEST_P(SequenceTable, MakesExactlyTheseCalls) {
     EXPECT_EQ(Fake.Calls, c.Calls);
 }
 
-INSTANTIATE_TEST_SUITE_P(Paths, SequenceTable, ::testing::ValuesIn(SequenceCases),
-                         [](const ::testing::TestParamInfo<SequenceCase>& info) { return std::string(info.param.Name); });
+INSTANTIATE_TEST_SUITE_P(Paths, SequenceTable, ::testing::ValuesIn(SequenceCases), ByCaseName());
 
 }  // namespace

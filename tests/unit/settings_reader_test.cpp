@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "named_cases.h"
 #include "settings/launch_settings.h"
 
 namespace {
@@ -98,8 +99,6 @@ const ReaderCase ReaderCases[] = {
     {"ProjectPieceOfLongTokenHeldBytes", "#ProjectName: \"" + Repeat('p', 120) + " #x", Repeat('p', 78) + " ", ""},
 };
 
-void PrintTo(const ReaderCase& c, std::ostream* out) { *out << c.Name; }
-
 class ReaderTable : public ::testing::TestWithParam<ReaderCase> {};
 
 TEST_P(ReaderTable, GivesExpectedRecord) {
@@ -113,8 +112,7 @@ TEST_P(ReaderTable, GivesExpectedRecord) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Scan, ReaderTable, ::testing::ValuesIn(ReaderCases),
-                         [](const ::testing::TestParamInfo<ReaderCase>& info) { return std::string(info.param.Name); });
+INSTANTIATE_TEST_SUITE_P(Scan, ReaderTable, ::testing::ValuesIn(ReaderCases), ByCaseName());
 
 TEST(Reader, ReadErrorEndsTheText) {
     MemorySource source;

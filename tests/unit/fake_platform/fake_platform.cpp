@@ -63,6 +63,3 @@ int RunProgramAndWait(const char* programName, const char* commandText) {
     return 3;
 }
 
-// Only so that the core's name resolution links: the fake runner resolves no name.
-const char CurrentDirectoryPrefix[] = "./";
-bool HasDirectoryPart(const char*) { return false; }

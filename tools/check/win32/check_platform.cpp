@@ -2,6 +2,7 @@
 // look at a program file.
 #include <windows.h>
 
+#include <climits>
 #include <cstring>
 #include <string>
 
@@ -27,12 +28,13 @@ const AnswerName AnswerNames[] = {
     {DISP_CHANGE_BADDUALVIEW, "DISP_CHANGE_BADDUALVIEW", "the system is DualView capable"},
 };
 
-// The depths at which the display lists 640 x 480, e.g. "16, 32"; empty when it lists none.
-std::string DepthsAt640x480() {
+// The depths below `below` at which the display lists a mode of `width` x `height` (a width of 0:
+// of any size), e.g. "16, 32"; empty when it lists none.
+std::string ListedDepthsText(int width, int height, int below) {
     int depths[MaxListedDepths];
-    int count = ListedDepths(640, 480, depths);
+    int count = ListedDepths(width, height, depths);
     std::string text;
-    for (int i = 0; i < count; ++i)
+    for (int i = 0; i < count && depths[i] < below; ++i)
         text += (text.empty() ? "" : ", ") + std::to_string(depths[i]);
     return text;
 }
@@ -68,8 +70,16 @@ std::string ExplainRefusal(const DisplayModeRecord& target) {
     text += " to a test of 640 x 480 at 8 bits per pixel";
     if (known)
         text += std::string(": ") + known->Meaning;
-    std::string depths = DepthsAt640x480();
+    std::string depths = ListedDepthsText(640, 480, INT_MAX);
     text += depths.empty() ? "; it lists no 640 x 480 mode at all" : "; it lists 640 x 480 at " + depths + " bits per pixel";
+    // Whether the display offers fewer colours at all: Windows 8 and later emulate 8 bits per pixel
+    // for a program that asks (as this one, whose manifest names no later Windows than 7), so a
+    // display that lists nothing below 32 is held there by something else.
+    std::string low = ListedDepthsText(0, 0, 32);
+    text += low.empty() ? "; it lists no mode below 32 bits per pixel at all"
+                        : "; below 32 bits per pixel it lists modes at " + low + " bits per pixel";
+    text += "; Windows 8 and later emulate 8-bit colour for programs that ask, so there a refusal comes from the "
+            "display driver, a Remote Desktop session or a virtual machine's display, not from the Windows version";
     return text;
 }
 

@@ -18,6 +18,6 @@ struct DisplayAnswer {
 
 constexpr int MaxListedDepths = 16;
 
-// The depths, ascending and each once, at which the display lists a mode of `width` x `height`;
-// their count (at most MaxListedDepths).
+// The depths, ascending and each once, at which the display lists a mode of `width` x `height`
+// (a width of 0: of any size); their count (at most MaxListedDepths).
 int ListedDepths(int width, int height, int (&depths)[MaxListedDepths]);

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "launcher_run.h"  // RunningInCi
+#include "skip_or_fail.h"
 
 struct XServer {
     std::string Display;  // e.g. ":3"
@@ -23,9 +23,6 @@ void WriteCookieFile(const std::string& path, const std::string& cookie);
 // Fails the current test when `server` could not be started and CI=true; skips it otherwise.
 #define REQUIRE_X_SERVER(server)                                                    \
     do {                                                                            \
-        if (!(server).Problem.empty()) {                                            \
-            if (RunningInCi())                                                      \
-                FAIL() << (server).Problem;                                         \
-            GTEST_SKIP() << (server).Problem;                                       \
-        }                                                                           \
+        if (!(server).Problem.empty())                                              \
+            SKIP_OR_FAIL_UNDER_CI((server).Problem);                                \
     } while (0)

@@ -1,8 +1,0 @@
-add_executable(guard_test guard/guard_test.cpp)
-target_link_libraries(guard_test PRIVATE vgalaunch_core vgalaunch_platform vgalaunch_test_support GTest::gtest vgalaunch_warnings)
-vgalaunch_add_gtest(guard_test)
-
-add_executable(guard_user_test guard/guard_user_posix.cpp)
-target_link_libraries(guard_user_test PRIVATE vgalaunch_core vgalaunch_platform vgalaunch_test_support GTest::gtest_main
-  vgalaunch_warnings)
-vgalaunch_add_gtest(guard_user_test)

@@ -1,3 +1,0 @@
-add_executable(guard_test guard/guard_test.cpp)
-target_link_libraries(guard_test PRIVATE vgalaunch_core vgalaunch_platform vgalaunch_test_support GTest::gtest vgalaunch_warnings)
-vgalaunch_add_gtest(guard_test)

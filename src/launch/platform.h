@@ -47,7 +47,9 @@ bool NamesMode(const DisplayModeRecord& mode);
 // nothing. True only when the platform accepts it.
 bool TestTargetMode(DisplayModeRecord& targetMode);
 // Puts the display into `mode`, where the platform allows it. A record that names no mode changes
-// nothing.
+// nothing. Applying the record that SaveCurrentMode filled is the restore: a platform whose display
+// can be out of reach for a moment tries it again for a bounded while (Linux: IsRestore, for 10 s
+// from the first attempt). Any other record, the switch, gets one attempt: a program waits on it.
 void ApplyMode(const DisplayModeRecord& mode);
 
 // --- Programs.

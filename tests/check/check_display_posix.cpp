@@ -20,6 +20,7 @@ struct DisplayCase {
     bool Known;                   // whether the launcher records a mode there
     const char* ModeText;         // in DescribeMode's text
     const char* Reason;           // in ExplainRefusal's text
+    const char* Code;             // ReasonCode of the test's record; of the recorded one too where none was
 };
 
 class CheckDisplay : public ::testing::TestWithParam<DisplayCase> {
@@ -63,25 +64,32 @@ TEST_P(CheckDisplay, DescribesTheModeAndNamesTheFirstReasonForARefusal) {
     TestTargetMode(target);
     std::string reason = ExplainRefusal(target);
     EXPECT_NE(reason.find(c.Reason), std::string::npos) << reason;
+    EXPECT_EQ(ReasonCode(target), c.Code);
+    EXPECT_EQ(ReasonCode(saved), c.Known ? "" : c.Code);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Display, CheckDisplay,
     ::testing::Values(
-        DisplayCase{"DisplayUnset", nullptr, nullptr, nullptr, false, "DISPLAY is not set", "DISPLAY is not set"},
+        DisplayCase{"DisplayUnset", nullptr, nullptr, nullptr, false, "DISPLAY is not set", "DISPLAY is not set",
+                    "no-display-name"},
+        DisplayCase{"DisplayNotAName", nullptr, "garbage", nullptr, false, "DISPLAY=garbage is not a display name",
+                    "DISPLAY=garbage is not a display name", "bad-display-name"},
         DisplayCase{"NoServerAtTheDisplay", nullptr, ":4242", nullptr, false, "no X server answers at DISPLAY=:4242",
-                    "no X server answers at DISPLAY=:4242"},
+                    "no X server answers at DISPLAY=:4242 (nothing took the connection there: it failed at once",
+                    "unreachable"},
         DisplayCase{"AuthorizationRefused", "8 xvfb --auth", nullptr, nullptr, false, "refused the connection",
-                    "Authorization required"},
+                    "Authorization required", "connection-refused"},
         DisplayCase{"XvfbWithoutRandr", "8 xvfb --no-randr", nullptr, nullptr, false, "has no RandR 1.2",
-                    "has no RandR 1.2"},
+                    "has no RandR 1.2", "no-randr-1.2"},
         DisplayCase{"NoOutputLit", "8", nullptr, "xrandr --output DUMMY0 --off", false,
-                    "no connected output is driven by a CRTC", "no connected output is driven by a CRTC"},
+                    "no connected output is driven by a CRTC", "no connected output is driven by a CRTC", "no-output"},
         DisplayCase{"DummyXorgAtDepth24", "24", nullptr, nullptr, true, "1024x768 at 85.00 Hz, 24 bits per pixel",
-                    "the root window's depth is 24, not 8"},
+                    "the root window's depth is 24, not 8", "wrong-depth"},
         DisplayCase{"XvfbAtDepth8WithoutA640x480Mode", "8 xvfb", nullptr, nullptr, true, "1024x768",
-                    "offers no 640x480 mode"},
+                    "offers no 640x480 mode", "no-640x480-mode"},
         DisplayCase{"AcceptingDisplay", "8", nullptr, nullptr, true, "1024x768 at 85.00 Hz, 8 bits per pixel",
-                    "accepts 640x480 at 8 bits per pixel now"}), ByCaseName());
+                    "accepts 640x480 at 8 bits per pixel now", ""}),
+    ByCaseName());
 
 }  // namespace

@@ -19,15 +19,17 @@ struct FolderCase {
     const char* Name;
     void (*Make)(const std::string& guardFolder);
     const char* MessageHas;
+    const char* Code;  // guard_reason_code
 };
 
 const FolderCase FolderCases[] = {
     {"open to others", [](const std::string& f) {
          mkdir(f.c_str(), 0755);
          chmod(f.c_str(), 0755);
-     }, "has mode 755"},
-    {"a symbolic link", [](const std::string& f) { ASSERT_EQ(symlink("/tmp", f.c_str()), 0); }, "is a symbolic link"},
-    {"a file", [](const std::string& f) { std::ofstream{f}; }, "is no folder"},
+     }, "has mode 755", "folder-wrong-mode"},
+    {"a symbolic link", [](const std::string& f) { ASSERT_EQ(symlink("/tmp", f.c_str()), 0); }, "is a symbolic link",
+     "folder-symbolic-link"},
+    {"a file", [](const std::string& f) { std::ofstream{f}; }, "is no folder", "folder-not-a-folder"},
 };
 
 TEST(CheckGuardFolder, NamesWhatKeepsTheGuardFromBeingTaken) {
@@ -40,6 +42,7 @@ TEST(CheckGuardFolder, NamesWhatKeepsTheGuardFromBeingTaken) {
         ASSERT_TRUE(run.Ended);
         nlohmann::json report = nlohmann::json::parse(run.Out);
         EXPECT_EQ(report["guard"], "none");
+        EXPECT_EQ(report["guard_reason_code"], c.Code);
         std::string messages;
         for (const auto& warning : report["warnings"]) {
             if (warning["kind"] == "guard-not-taken")

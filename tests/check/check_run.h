@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "fixture_files.h"
+#include "test_process.h"
 
 struct CheckRun {
     bool Ended = false;  // false: it did not end within the time-out and was killed
@@ -46,6 +47,25 @@ extern const char Separator[];
 extern const char LauncherFile[];
 // An absolute path from the platform's root folder to `parts` joined by Separator.
 std::string FromRoot(const std::string& parts);
+
+// Adds to `environment` what makes the tool's console show UTF-8 characters; false where the
+// test cannot give it such a console (its output goes to a file, which on Windows is no console).
+bool ShowsCharacters(std::vector<std::string>& environment);
+
+// The refusal's fixed word where RefusingEnvironment() is in force.
+std::string RefusalCodeHere();
+
+// The words that say how to find the running `launcher` in `folder` that holds the guard, and
+// its process id as the check gives it (0 where the platform cannot tell it).
+std::string HolderWords(const TestProcess& launcher, const TestFolder& folder);
+long long HolderPid(const TestProcess& launcher);
+
+// An MS-DOS or 16-bit Windows program ("ms-dos", "win16") as the check names it in detail_code,
+// and the words that say what can run such a program.
+std::string OldProgramCode(const std::string& kind);
+std::string OldProgramWords();
+// Makes the file one the platform would try to start (execute permission on Linux).
+void MakeStartable(const TestFolder& folder, const std::string& name);
 
 // The words of the platform's own beside --json ("/json" on Windows).
 std::vector<std::string> PlatformJsonWords();

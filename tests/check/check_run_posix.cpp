@@ -70,3 +70,22 @@ std::vector<std::string> PlatformJsonWords() { return {}; }
 
 // The Linux reasons have a test program of their own beside the display code.
 std::string RefusalWords() { return ""; }
+
+std::string RefusalCodeHere() { return "no-display-name"; }
+
+std::string HolderWords(const TestProcess& launcher, const TestFolder& folder) {
+    return "It is process " + std::to_string(launcher.Handle) + ", started in \"" +
+           std::filesystem::canonical(folder.Path).string() + "\"";
+}
+
+long long HolderPid(const TestProcess& launcher) { return launcher.Handle; }
+
+std::string OldProgramCode(const std::string&) { return "windows-program"; }
+std::string OldProgramWords() { return "Linux does not start by itself: make it a script"; }
+
+void MakeStartable(const TestFolder& folder, const std::string& name) { chmod(folder.At(name).c_str(), 0755); }
+
+bool ShowsCharacters(std::vector<std::string>& environment) {
+    environment.push_back("LC_ALL=C.UTF-8");
+    return true;
+}

@@ -71,3 +71,18 @@ std::vector<std::string> PlatformJsonWords() { return {"/json"}; }
 
 // Headless Wine answers the test with DISP_CHANGE_BADMODE.
 std::string RefusalWords() { return "DISP_CHANGE_BADMODE (-2)"; }
+
+std::string RefusalCodeHere() { return "disp-change-badmode"; }
+
+std::string HolderWords(const TestProcess&, const TestFolder&) {
+    return "open Task Manager (Ctrl+Shift+Esc) and look for \"vgalaunch.exe\" and for the task program, \"Demo.exe\"";
+}
+
+long long HolderPid(const TestProcess&) { return 0; }
+
+std::string OldProgramCode(const std::string& kind) { return kind; }
+std::string OldProgramWords() { return "64-bit Windows runs no MS-DOS or 16-bit program at all"; }
+
+void MakeStartable(const TestFolder&, const std::string&) {}
+
+bool ShowsCharacters(std::vector<std::string>&) { return false; }

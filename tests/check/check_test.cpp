@@ -50,20 +50,38 @@ std::string Text(const json& value) {
 long long Number(const json& value) { return value.is_number_integer() ? value.get<long long>() : -999; }
 bool Flag(const json& value) { return value.is_boolean() && value.get<bool>(); }
 
+// Where the values of the fields named "..._text" stand: the texts, whose escapes may be any
+// \uXXXX, beside the byte-exact fields.
+std::vector<std::pair<size_t, size_t>> TextFieldValues(const std::string& text) {
+    std::vector<std::pair<size_t, size_t>> values;
+    for (size_t at = text.find("_text\":\""); at != std::string::npos; at = text.find("_text\":\"", at + 1)) {
+        size_t start = at + 8, end = start;
+        while (end < text.size() && text[end] != '"')
+            end += text[end] == '\\' ? 2 : 1;
+        values.push_back({start, end});
+    }
+    return values;
+}
+
 // What a general parser lets through but the tool promises never to write: bytes outside printable
-// ASCII, escapes other than \u00XX with upper-case digits, a field twice in one object, anything
-// but one line.
+// ASCII, escapes other than \u00XX with upper-case digits (\uXXXX in a "..._text" field), a field
+// twice in one object, anything but one line.
 std::string StrictnessProblem(const std::string& text) {
     if (text.empty() || text.back() != '\n' || text.find('\n') != text.size() - 1)
         return "not exactly one line";
+    std::vector<std::pair<size_t, size_t>> texts = TextFieldValues(text);
     for (size_t i = 0; i + 1 < text.size(); ++i) {
         unsigned char byte = static_cast<unsigned char>(text[i]);
         if (byte < 0x20 || byte >= 0x7F)
             return "raw byte " + std::to_string(byte) + " at " + std::to_string(i);
         if (byte != '\\')
             continue;
-        bool escape = text.compare(i, 4, "\\u00") == 0 && i + 6 < text.size();
-        for (size_t k = i + 4; escape && k < i + 6; ++k)
+        bool inText = false;
+        for (auto [start, end] : texts)
+            inText = inText || (i >= start && i < end);
+        size_t fixed = inText ? 2 : 4;  // \u and the digits that must be "00"
+        bool escape = text.compare(i, fixed, inText ? "\\u" : "\\u00") == 0 && i + 6 < text.size();
+        for (size_t k = i + fixed; escape && k < i + 6; ++k)
             escape = std::isdigit(static_cast<unsigned char>(text[k])) || (text[k] >= 'A' && text[k] <= 'F');
         if (!escape)
             return "an escape other than \\u00XX at " + std::to_string(i);
@@ -150,7 +168,7 @@ protected:
         if (report.is_discarded())
             return json{};
         EXPECT_EQ(StrictnessProblem(run.Out), "") << run.Out;
-        EXPECT_EQ(Number(report["format_version"]), 2);
+        EXPECT_EQ(Number(report["format_version"]), 3);
         EXPECT_EQ(Number(report["exit_status"]), run.Status);
         EXPECT_EQ(run.Err, "");
         return report;
@@ -413,6 +431,7 @@ TEST_F(CheckTest, TellsWhySettingsCannotBeRead) {
         EXPECT_EQ(Text(report["project_name"]), "");
         EXPECT_EQ(Text(report["task_program"]), "");
         EXPECT_EQ(Text(report["guard"]), "none") << "an empty project name excludes no other launcher";
+        EXPECT_EQ(Text(report["guard_reason_code"]), "no-project-name");
         EXPECT_NE(LineOf(text, "Settings file:").find(c.Words), std::string::npos) << text;
     }
 }
@@ -488,6 +507,9 @@ TEST_F(CheckTest, LooksAtTheTaskProgramOnARefusingDisplay) {
         c.Make(folder);
         json report = Json(folder);
         EXPECT_EQ(Text(report["task"]["state"]), c.State);
+        // Each detail in words has its fixed word beside it.
+        EXPECT_EQ(Text(report["task"]["detail"]).empty(), Text(report["task"]["detail_code"]).empty())
+            << report["task"].dump();
         EXPECT_EQ(Text(report["task"]["name"]), Text(report["task_program"]));
         EXPECT_EQ(Text(report["program"]["role"]), "fallback");
         EXPECT_EQ(Number(report["exit_status"]), 3);
@@ -504,6 +526,8 @@ TEST_F(CheckTest, SaysWhatTheRefusingDisplayIsAndWhy) {
     EXPECT_FALSE(Flag(display["target_accepted"]));
     EXPECT_EQ(Text(display["action"]), "untouched");
     EXPECT_NE(Text(display["refusal"]).find(RefusalWords()), std::string::npos) << Text(display["refusal"]);
+    EXPECT_EQ(Text(display["refusal_code"]), RefusalCodeHere());
+    EXPECT_EQ(Text(display["current_code"]).empty(), Flag(display["known"])) << display.dump();
     if (Flag(display["known"])) {
         std::string size = std::to_string(Number(display["width"])) + "x" + std::to_string(Number(display["height"]));
         EXPECT_NE(Text(display["current"]).find(size), std::string::npos) << Text(display["current"]);
@@ -722,6 +746,61 @@ TEST_F(CheckTest, WrapsTheTextToTheConsoleAndEndsWithTheThingToDo) {
     }
 }
 
+// Text beyond ASCII: shown as characters where the console can show them, escaped where not and
+// wherever the bytes are not text; the JSON keeps the bytes and gives the text beside them.
+TEST_F(CheckTest, ShowsCharactersWhereTheConsoleCanAndGivesTheTextBesideTheBytes) {
+    Folder.Write("Settings.ini", "#ProjectName: \"Caf\xC3\xA9 \xC2\xA0 \xFF\"\n#V: 1\n#PCTaskName: \"D\xE9mo\"\n");
+    json report = Json();
+    EXPECT_EQ(Text(report["project_name"]), "Caf\xC3\xA9 \xC2\xA0 \xFF");
+    EXPECT_EQ(report["project_name_text"], nlohmann::json("Caf\xC3\x83\xC2\xA9 \xC3\x82\xC2\xA0 \xC3\xBF"))
+        << "bytes that are not UTF-8 throughout are read in the 8-bit encoding";
+    EXPECT_EQ(report["task_program_text"], nlohmann::json("D\xC3\xA9mo.exe"));
+    EXPECT_EQ(report["task"]["name_text"], nlohmann::json("D\xC3\xA9mo.exe"));
+    EXPECT_FALSE(report.contains("folder_text")) << "an ASCII text needs no text beside it";
+
+    Folder.Write("Settings.ini", "#ProjectName: \"Caf\xC3\xA9\"\n#V: 1\n#PCTaskName: \"T\"\n");
+    EXPECT_EQ(Json()["project_name_text"], nlohmann::json("Caf\xC3\xA9"));
+
+    Folder.Write("Settings.ini", "#ProjectName: \"Caf\xC3\xA9 \xC2\xA0\x01\"\n#V: 1\n#PCTaskName: \"D\xC3\xA9mo \xE9\"\n");
+    std::vector<std::string> environment = Environment;
+    bool shows = ShowsCharacters(environment);
+    std::string text = RunCheck(Folder.Path, {}, environment).Out;
+    EXPECT_EQ(LineOf(text, "ProjectName:"), shows ? "ProjectName:   \"Caf\xC3\xA9 \\xC2\\xA0\\x01\""
+                                                 : "ProjectName:   \"Caf\\xC3\\xA9 \\xC2\\xA0\\x01\"");
+    EXPECT_EQ(LineOf(text, "TaskProgram:"), shows ? "TaskProgram:   \"D\xC3\xA9mo.exe\"" : "TaskProgram:   \"D\\xC3\\xA9mo.exe\"");
+}
+
+// A program of the MS-DOS or 16-bit Windows kind: what could run it.
+TEST_F(CheckTest, SaysWhatCouldRunAnOldProgram) {
+    // An MS-DOS header alone, and one that points to a 16-bit Windows ("NE") header.
+    std::string dos = "MZ" + std::string(62, '\0') + std::string(64, '\x90');
+    std::string win16 = dos;
+    win16[0x3C] = 0x40;
+    win16.replace(0x40, 2, "NE");
+    win16[0x40 + 0x36] = 2;  // the target system: Windows
+    for (auto [name, bytes] : {std::pair<const char*, std::string>{"ms-dos", dos}, {"win16", win16}}) {
+        SCOPED_TRACE(name);
+        TestFolder folder;
+        folder.Write("Settings.ini", SettingsWithTask());
+        folder.Write(TaskFile, bytes);
+        MakeStartable(folder, TaskFile);
+        json report = Json(folder);
+        EXPECT_EQ(Text(report["task"]["state"]), "not-startable");
+        EXPECT_EQ(Text(report["task"]["detail_code"]), OldProgramCode(name));
+        EXPECT_NE(Text(report["task"]["detail"]).find(OldProgramWords()), std::string::npos) << report["task"].dump();
+    }
+}
+
+// The project name's guard refused by the platform: a fixed word for why.
+TEST_F(CheckTest, GivesTheGuardsReasonAsAWord) {
+    if (!PlatformWarns("guard-not-taken"))
+        GTEST_SKIP() << "every name gets a guard here (CheckGuardFolder has this platform's reasons)";
+    Folder.Write("Settings.ini", "#ProjectName: \"a\\b\"\n#V: 1\n#PCTaskName: \"T\"\n");
+    json report = Json();
+    EXPECT_EQ(Text(report["guard"]), "none");
+    EXPECT_EQ(Text(report["guard_reason_code"]), "mutex-name-backslash");
+}
+
 // A real launcher waits for its blocking fallback program and so holds the guard named exactly
 // "Demo " (an unquoted project name keeps its blank). The check in its folder finds it held; in a
 // folder whose project is "Demo" it finds its own guard free; once the launcher has ended, free.
@@ -744,10 +823,22 @@ TEST_F(CheckTest, FindsTheGuardHeldByARunningLauncher) {
     ASSERT_TRUE(result.Ended) << "the launcher did not end";
 
     EXPECT_EQ(Text(held["guard"]), "held");
+    std::string holder = Text(held["guard_holder"]);
+    EXPECT_NE(holder.find(HolderWords(launcher, Folder)), std::string::npos) << holder;
+    EXPECT_NE(holder.find("A launcher started in another folder counts too"), std::string::npos) << holder;
+    if (HolderPid(launcher)) {
+        EXPECT_EQ(Number(held["guard_holder_pid"]), HolderPid(launcher));
+    } else {
+        EXPECT_TRUE(held["guard_holder_pid"].is_null());
+    }
+    EXPECT_NE(LineOf(text, "Guard:").find(holder), std::string::npos) << text;
+    EXPECT_NE(Text(held["next_step"]).find(holder), std::string::npos) << Text(held["next_step"]);
     EXPECT_EQ(Text(held["outcome"]), "ends-at-once");
     EXPECT_EQ(Number(held["exit_status"]), 5);
     EXPECT_NE(LineOf(text, "Outcome:").find("end at once"), std::string::npos) << text;
     EXPECT_EQ(Text(beside["guard"]), "free");
+    EXPECT_EQ(Text(beside["guard_holder"]), "");
+    EXPECT_TRUE(beside["guard_holder_pid"].is_null());
     EXPECT_EQ(Number(beside["exit_status"]), 3);
 
     json after = Json();

@@ -61,16 +61,21 @@ bool WaitForConsoleWindow(const Started& started) {
     return false;
 }
 
+// The console's characters, as UTF-8.
 std::string ScreenText() {
     HANDLE screen = CreateFileA("CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                                 OPEN_EXISTING, 0, nullptr);
     CONSOLE_SCREEN_BUFFER_INFO info = {};
+    std::wstring wide;
     std::string text;
     if (screen != INVALID_HANDLE_VALUE && GetConsoleScreenBufferInfo(screen, &info)) {
-        text.resize(static_cast<size_t>(info.dwSize.X) * static_cast<size_t>(info.dwSize.Y));
+        wide.resize(static_cast<size_t>(info.dwSize.X) * static_cast<size_t>(info.dwSize.Y));
         DWORD got = 0;
-        ReadConsoleOutputCharacterA(screen, text.data(), static_cast<DWORD>(text.size()), COORD{0, 0}, &got);
-        text.resize(got);
+        ReadConsoleOutputCharacterW(screen, wide.data(), static_cast<DWORD>(wide.size()), COORD{0, 0}, &got);
+        text.resize(got * 3);
+        int length = WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(got), text.data(),
+                                         static_cast<int>(text.size()), nullptr, nullptr);
+        text.resize(length > 0 ? static_cast<size_t>(length) : 0);
     }
     if (screen != INVALID_HANDLE_VALUE)
         CloseHandle(screen);
@@ -107,7 +112,9 @@ protected:
 
 }  // namespace
 
+// A project name with an "é" in the ANSI code page, which the console shows in its own code page.
 TEST_F(ConsoleWait, ItsOwnConsoleStaysOpenUntilEnter) {
+    Folder.Write("Settings.ini", SettingsFor("Console Caf\xE9"));
     STARTUPINFOA startup = {};
     startup.cb = sizeof(startup);
     Started check = Start("\"" + CheckPath() + "\"", Folder.Path, CREATE_NEW_CONSOLE, startup);
@@ -134,6 +141,7 @@ TEST_F(ConsoleWait, ItsOwnConsoleStaysOpenUntilEnter) {
     ASSERT_TRUE(named) << "no console window named vgalaunch-check";
     ASSERT_TRUE(attached) << GetLastError();
     EXPECT_NE(screen.find("Outcome:"), std::string::npos) << screen;
+    EXPECT_NE(screen.find("\"Console Caf\xC3\xA9\""), std::string::npos) << screen;
     EXPECT_NE(screen.find("Press Enter to close"), std::string::npos) << screen;
     EXPECT_TRUE(waiting) << "it ended without waiting for Enter";
     EXPECT_TRUE(pressed);

@@ -6,11 +6,9 @@
 
 #include "check_report.h"
 #include "check_system.h"
+#include "exit_status.h"
 
 namespace {
-
-const int WriteError = 1;
-const int UsageError = 2;
 
 // The help, in two parts around the platform's own help words.
 const char HelpText[] =
@@ -27,17 +25,24 @@ const char HelpRest[] =
     "  --version   print the version and exit\n"
     "  --          end of the options\n"
     "\n"
-    "Exit status:\n"
-    "  0  the launcher would start the task program\n"
-    "  1  the report could not be written\n"
-    "  2  usage error\n"
-    "  3  the launcher would start the fallback program \"Morlix.exe\"\n"
-    "  4  the launcher would start nothing\n"
-    "  5  the launcher would end at once: another launcher for this project holds the guard\n";
+    "Exit status:\n";
+
+std::string HelpWords() {
+    std::string text = std::string(HelpText) + PlatformHelpLine + HelpRest;
+    for (const ExitStatusMeaning& entry : ExitStatusMeanings)
+        text += "  " + std::to_string(entry.Status) + "  " + entry.Meaning + "\n";
+    return text;
+}
 
 // The whole text on standard output, or the reason it could not be written there.
 bool Write(const std::string& text) {
     errno = 0;
+    int console = WriteToConsole(text);
+    if (console >= 0) {
+        if (!console)
+            std::fprintf(stderr, "vgalaunch-check: cannot write the report: write error\n");
+        return console == 1;
+    }
     bool written = std::fwrite(text.data(), 1, text.size(), stdout) == text.size();
     written = std::fflush(stdout) == 0 && written && !std::ferror(stdout);
     if (!written)
@@ -47,7 +52,7 @@ bool Write(const std::string& text) {
 }
 
 int Finish(const std::string& text, int status) {
-    int result = Write(text) ? status : WriteError;
+    int result = Write(text) ? status : ExitWriteError;
     EndOfRun();
     return result;
 }
@@ -55,7 +60,7 @@ int Finish(const std::string& text, int status) {
 int UsageFailure(const char* message, const char* argument) {
     std::fprintf(stderr, "vgalaunch-check: %s '%s'; try 'vgalaunch-check --help'\n", message, argument);
     EndOfRun();
-    return UsageError;
+    return ExitUsageError;
 }
 
 bool IsHelpWord(const char* argument) {
@@ -72,7 +77,7 @@ int main(int argc, char** argv) {
         if (options && std::strcmp(argv[i], "--") == 0)
             options = false;
         else if (options && IsHelpWord(argv[i]))
-            return Finish(std::string(HelpText) + PlatformHelpLine + HelpRest, 0);
+            return Finish(HelpWords(), 0);
         else if (options && std::strcmp(argv[i], "--version") == 0)
             return Finish("vgalaunch-check " VGALAUNCH_VERSION "\n", 0);
         else if (options && (std::strcmp(argv[i], "--json") == 0 || IsPlatformJsonWord(argv[i])))
@@ -82,6 +87,8 @@ int main(int argc, char** argv) {
         else
             return UsageFailure("unexpected argument", argv[i]);
     }
+    if (!json)
+        ShowCharacters(ConsoleCharacters());
     CheckReport report = MakeReport();
     return Finish(json ? JsonReport(report) : TextReport(report, ConsoleWidth()), static_cast<int>(report.Result));
 }

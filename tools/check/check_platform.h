@@ -20,11 +20,16 @@ ModeFacts DescribeMode(const DisplayModeRecord& mode);
 // TestTargetMode kept in `target`. It may ask the display for facts the launcher never needs.
 std::string ExplainRefusal(const DisplayModeRecord& target);
 
+// A fixed word for scripts for the first reason a record holds no mode (SaveCurrentMode's) or its
+// test refused (TestTargetMode's), e.g. "wrong-depth"; empty when there is none.
+std::string ReasonCode(const DisplayModeRecord& record);
+
 enum class ProgramState { Startable, Missing, Directory, NotStartable, Launcher };
 
 struct ProgramProbe {
     ProgramState State;
     std::string Detail;  // what kind of file it is, or why it cannot be started
+    std::string Code;    // the same as a fixed word for scripts, e.g. "elf"; empty with no detail
 };
 
 // Looks at the file that the runner would start by this resolved name, without starting it.

@@ -31,7 +31,8 @@ ProgramLook LookAt(const std::string& name) {
     if (!launcher.empty())
         look.Probe = {ProgramState::Launcher,
                       "the same bytes as " + Quoted(launcher) + ": it would find this launcher's guard taken and end, "
-                      "or start nothing further"};
+                      "or start nothing further",
+                      "launcher-copy"};
     return look;
 }
 
@@ -199,7 +200,7 @@ void WarnOfPrograms(CheckReport& report) {
 // The one thing to do: the first warning's fix, else what the outcome needs.
 std::string NextStepOf(const CheckReport& report) {
     if (report.Result == Outcome::EndsAtOnce)
-        return "Close the other launcher for this project, then start this one again.";
+        return "End the other launcher for this project, then start this one again. " + report.GuardHolder;
     for (const SettingsWarning& warning : report.Review.Warnings) {
         if (!warning.Fix.empty())
             return warning.Line > 0 ? "In Settings.ini, line " + std::to_string(warning.Line) + ": " + warning.Fix
@@ -233,22 +234,35 @@ std::string RateNumber(double hz) {
     return number;
 }
 
+// A byte-exact field, and beside it, where its bytes read otherwise as text (a byte from 0x80 on),
+// the same as text: "<name>_text", in UTF-8 when the bytes are UTF-8, else in the platform's
+// 8-bit encoding.
+std::string JsonBytes(const std::string& name, const std::string& bytes) {
+    std::string field = ",\"" + name + "\":" + JsonString(bytes);
+    for (unsigned char byte : bytes) {
+        if (byte >= 0x80)
+            return field + ",\"" + name + "_text\":" + JsonUtf8String(IsUtf8(bytes) ? bytes : NativeTextAsUtf8(bytes));
+    }
+    return field;
+}
+
 std::string JsonLook(const ProgramLook& look) {
-    return ",\"name\":" + JsonString(look.Name) + ",\"resolved\":" + JsonString(look.ResolvedName) +
+    return JsonBytes("name", look.Name) + JsonBytes("resolved", look.ResolvedName) +
            ",\"state\":\"" + ProgramStateWord(look) + "\",\"detail\":" + JsonString(look.Probe.Detail) +
-           ",\"runs_in\":" + JsonString(look.RunsIn);
+           ",\"detail_code\":" + JsonString(look.Probe.Code) +
+           JsonBytes("runs_in", look.RunsIn);
 }
 
 std::string JsonDisplay(const CheckReport& report) {
     const ModeFacts& mode = report.Mode;
     auto number = [&](int value) { return mode.Known ? std::to_string(value) : std::string("null"); };
-    std::string out = "{\"current\":" + JsonString(mode.Text);
+    std::string out = "{\"current\":" + JsonString(mode.Text) + ",\"current_code\":" + JsonString(report.ModeCode);
     out += ",\"known\":" + std::string(mode.Known ? "true" : "false");
     out += ",\"width\":" + number(mode.Width) + ",\"height\":" + number(mode.Height);
     out += ",\"bits_per_pixel\":" + number(mode.BitsPerPixel);
     out += ",\"refresh_hz\":" + (mode.Known && mode.RefreshHz > 0 ? RateNumber(mode.RefreshHz) : "null");
     out += ",\"target_accepted\":" + std::string(report.TargetAccepted ? "true" : "false");
-    out += ",\"refusal\":" + JsonString(report.Refusal);
+    out += ",\"refusal\":" + JsonString(report.Refusal) + ",\"refusal_code\":" + JsonString(report.RefusalCode);
     out += ",\"action\":\"" + std::string(WordingOf(ActionWording, report.Action).Word) + "\"}";
     return out;
 }
@@ -266,12 +280,19 @@ CheckReport MakeReport() {
     report.Guard = ProbeGuard(settings.ProjectName, &guard);
     if (report.Guard == GuardState::NotCreated && settings.ProjectName[0]) {
         report.GuardReason = GuardRefusal(settings.ProjectName, guard);
+        report.GuardCode = GuardRefusalCode(settings.ProjectName, guard);
         report.Review.Warnings.push_back(MakeWarning(
             "guard-not-taken", 0, settings.ProjectName,
             "No guard is taken for the project name " + Quoted(settings.ProjectName) + ": " + report.GuardReason +
                 ". The launcher runs all the same, and launchers for this project do not exclude one another.",
             ""));
     }
+    if (report.Guard == GuardState::NotCreated && !settings.ProjectName[0])
+        report.GuardCode = "no-project-name";
+    if (report.Guard == GuardState::Taken)
+        report.GuardHolder = FindGuardHolder(guard, settings.TaskProgram, report.GuardHolderPid) +
+                             " A launcher started in another folder counts too, when its Settings.ini names the same "
+                             "project.";
     // The launcher's own questions and its own decision on them. The display is looked at even
     // where the guard is held elsewhere, and reported as the launcher would find it once free.
     LaunchAnswers answers = {};
@@ -280,16 +301,20 @@ CheckReport MakeReport() {
     DisplayModeRecord targetMode;
     SaveCurrentMode(savedMode);
     report.Mode = DescribeMode(savedMode);
+    report.ModeCode = report.Mode.Known ? "" : ReasonCode(savedMode);
     answers.TargetAccepted = TestTargetMode(targetMode);
     answers.ModeRecorded = answers.TargetAccepted && NamesMode(savedMode);
     answers.Guard = GuardState::Owned;
     LaunchDecision decision = DecideLaunch(answers);
     report.TargetAccepted = decision.TargetAccepted;
-    if (!answers.TargetAccepted)
+    if (!answers.TargetAccepted) {
         report.Refusal = ExplainRefusal(targetMode);
-    else if (!decision.TargetAccepted)
+        report.RefusalCode = ReasonCode(targetMode);
+    } else if (!decision.TargetAccepted) {
         report.Refusal = "the mode in force could not be recorded, so the launcher could not put it back and "
                          "leaves the display alone";
+        report.RefusalCode = "mode-not-recorded";
+    }
     report.Task = LookAt(settings.TaskProgram);
     report.Role = decision.Program;
     ChooseProgram(report);
@@ -313,7 +338,8 @@ std::string TextReport(const CheckReport& report, int width) {
         AddLine(out, "Warnings:", "", width);
     for (const SettingsWarning& warning : report.Review.Warnings)
         AddLine(out, "  - ", warning.Message, width);
-    AddLine(out, "Guard:         ", WordingOf(GuardWording, report.Guard).Line, width);
+    std::string guard = WordingOf(GuardWording, report.Guard).Line;
+    AddLine(out, "Guard:         ", report.GuardHolder.empty() ? guard : guard + ". " + report.GuardHolder, width);
     AddLine(out, "Display:       ", report.Mode.Text, width);
     AddLine(out, "Target mode:   ", TargetLine(report), width);
     AddLine(out, "Switch:        ", WordingOf(ActionWording, report.Action).Line, width);
@@ -328,20 +354,23 @@ std::string JsonReport(const CheckReport& report) {
     const LaunchSettings& settings = report.Review.Settings;
     std::string out = "{\"tool\":\"vgalaunch-check\",\"version\":\"" VGALAUNCH_VERSION "\"";
     out += ",\"format_version\":" + std::to_string(JsonFormatVersion);
-    out += ",\"folder\":" + JsonString(report.Folder);
+    out += JsonBytes("folder", report.Folder);
     out += ",\"settings_file\":\"" + std::string(WordingOf(SettingsFileWording, report.Review.File).Word) + "\"";
-    out += ",\"project_name\":" + JsonString(settings.ProjectName);
-    out += ",\"task_program\":" + JsonString(settings.TaskProgram);
+    out += JsonBytes("project_name", settings.ProjectName);
+    out += JsonBytes("task_program", settings.TaskProgram);
     out += ",\"warnings\":[";
     for (size_t i = 0; i < report.Review.Warnings.size(); ++i) {
         const SettingsWarning& warning = report.Review.Warnings[i];
         out += i ? ",{" : "{";
-        out += "\"kind\":" + JsonString(warning.Kind) + ",\"token\":" + JsonString(warning.Token) +
+        out += "\"kind\":" + JsonString(warning.Kind) + JsonBytes("token", warning.Token) +
                ",\"message\":" + JsonString(warning.Message) +
                ",\"line\":" + (warning.Line > 0 ? std::to_string(warning.Line) : "null") + "}";
     }
     out += "],\"guard\":\"" + std::string(WordingOf(GuardWording, report.Guard).Word) + "\"";
     out += ",\"guard_reason\":" + JsonString(report.GuardReason);
+    out += ",\"guard_reason_code\":" + JsonString(report.GuardCode);
+    out += ",\"guard_holder\":" + JsonString(report.GuardHolder);
+    out += ",\"guard_holder_pid\":" + (report.GuardHolderPid ? std::to_string(report.GuardHolderPid) : "null");
     out += ",\"display\":" + JsonDisplay(report);
     out += ",\"task\":{" + JsonLook(report.Task).substr(1) + "}";
     out += ",\"program\":{\"role\":\"" + std::string(WordingOf(RoleWording, report.Role).Word) + "\"" + JsonLook(report.Started) + "}";

@@ -6,18 +6,19 @@
 #include <string>
 
 #include "check_platform.h"
+#include "exit_status.h"
 #include "launch/launch_decision.h"
 #include "settings_review.h"
 
 // The version of the JSON report's layout; it grows when a field changes its meaning or goes.
-constexpr int JsonFormatVersion = 2;
+constexpr int JsonFormatVersion = 3;
 
 // What the launcher would do, with the tool's exit status for each.
 enum class Outcome {
-    Task = 0,        // start the task program
-    Fallback = 3,    // start the fallback program "Morlix.exe"
-    Nothing = 4,     // start nothing: no task program named, or the program is missing or no program
-    EndsAtOnce = 5,  // end at once: another launcher for the project holds the guard
+    Task = ExitTask,              // start the task program
+    Fallback = ExitFallback,      // start the fallback program "Morlix.exe"
+    Nothing = ExitNothing,        // start nothing: no task program named, or it is missing or no program
+    EndsAtOnce = ExitEndsAtOnce,  // end at once: another launcher for the project holds the guard
 };
 
 // What the launcher would do with the display.
@@ -33,7 +34,7 @@ struct ProgramLook {
     std::string Name;          // empty: no program
     bool NameResolved = false; // false: the resolved name would not fit, so nothing is started
     std::string ResolvedName;
-    ProgramProbe Probe = {ProgramState::Missing, ""};
+    ProgramProbe Probe = {ProgramState::Missing, "", ""};
     std::string RunsIn;        // the folder it runs in, which is the launcher's; empty: no program
 };
 
@@ -42,9 +43,14 @@ struct CheckReport {
     SettingsReview Review;
     GuardState Guard;
     std::string GuardReason;  // why a named project has no guard; empty otherwise
+    std::string GuardCode;    // the same as a fixed word, also for an empty project name
+    std::string GuardHolder;  // how to find the launcher that holds the guard; empty when none does
+    long GuardHolderPid = 0;  // its process id, where the platform tells it
     ModeFacts Mode;           // the mode in force
+    std::string ModeCode;     // why none was recorded, as a fixed word; empty when one was
     bool TargetAccepted;
     std::string Refusal;      // why the launcher would not switch; empty when it would
+    std::string RefusalCode;  // the same as a fixed word
     DisplayAction Action;
     ProgramLook Task;         // the task program, looked at on every display
     StartedProgram Role;      // the program the launcher would start once it holds the guard

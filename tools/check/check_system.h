@@ -6,6 +6,7 @@
 #include <string>
 
 #include "launch/platform_inspect.h"
+#include "text_form.h"
 
 // Called first thing: notes whether the tool has a console of its own that a person reads and
 // answers (as when Explorer starts it), so that EndOfRun can keep that console open.
@@ -23,6 +24,12 @@ extern const char PlatformHelpLine[];
 // Why no guard was made for the non-empty project name `name`, in words, from the answer that
 // CreateInstanceGuard kept.
 std::string GuardRefusal(const char* name, const GuardAnswer& answer);
+// The same as a fixed word for scripts, e.g. "folder-wrong-mode".
+std::string GuardRefusalCode(const char* name, const GuardAnswer& answer);
+
+// How a person finds the running launcher that holds the guard (the answer of a Taken guard), in
+// words; `pid` gets its process id where the platform can tell it, else 0.
+std::string FindGuardHolder(const GuardAnswer& answer, const std::string& taskProgram, long& pid);
 
 // Empty where the platform finds a program by the bytes of its name; otherwise the reason why a
 // name in UTF-8 is not found under that name (the ANSI code page in use on Windows).
@@ -42,3 +49,16 @@ std::string StartInAdvice(const std::string& folder);
 
 // The width of the console the report is written to, in columns; 80 when it is not known.
 int ConsoleWidth();
+
+// How the report's characters from 0x80 up are shown, for ShowCharacters: on Linux as UTF-8 where
+// the locale's is UTF-8; on Windows in a console, the characters of the ANSI code page (the bytes'
+// own), which WriteToConsole hands to the console whatever its code page. Null where none are
+// shown (they are escaped).
+CharacterShow ConsoleCharacters();
+// Writes `text` to standard output where that is a console that takes characters rather than
+// bytes (Windows): 1 when written, 0 when the write failed, -1 where standard output is none.
+int WriteToConsole(const std::string& text);
+
+// Bytes that are no UTF-8 read as text in the platform's 8-bit encoding (the ANSI code page on
+// Windows, Latin-1 on Linux), as UTF-8.
+std::string NativeTextAsUtf8(const std::string& bytes);

@@ -1,5 +1,6 @@
 #include "text_form.h"
 
+#include <cstdio>
 #include <vector>
 
 namespace {
@@ -8,6 +9,8 @@ const char HexDigits[] = "0123456789ABCDEF";
 
 bool IsNotPrintable(unsigned char byte) { return byte < 0x20 || byte >= 0x7F; }
 
+CharacterShow Show = nullptr;
+
 void AppendHex(std::string& out, unsigned char byte) {
     out += HexDigits[byte >> 4];
     out += HexDigits[byte & 0x0F];
@@ -15,8 +18,12 @@ void AppendHex(std::string& out, unsigned char byte) {
 
 std::string Escaped(const std::string& bytes, bool quoteEscaped) {
     std::string out;
-    for (unsigned char byte : bytes) {
-        if (byte == '"' && quoteEscaped) {
+    for (size_t i = 0; i < bytes.size(); ++i) {
+        unsigned char byte = static_cast<unsigned char>(bytes[i]);
+        size_t shown = byte >= 0x80 && Show ? Show(bytes, i, out) : 0;
+        if (shown) {
+            i += shown - 1;
+        } else if (byte == '"' && quoteEscaped) {
             out += "\\\"";
         } else if (IsNotPrintable(byte)) {
             out += "\\x";
@@ -29,6 +36,8 @@ std::string Escaped(const std::string& bytes, bool quoteEscaped) {
 }
 
 }  // namespace
+
+void ShowCharacters(CharacterShow show) { Show = show; }
 
 std::string Quoted(const std::string& bytes) { return "\"" + Escaped(bytes, true) + "\""; }
 
@@ -57,9 +66,6 @@ std::string HexBytes(const std::string& bytes) {
     return out;
 }
 
-namespace {
-
-// The length of the UTF-8 character at `at`, or 0 where the bytes are no UTF-8.
 size_t Utf8Length(const std::string& text, size_t at) {
     unsigned char lead = static_cast<unsigned char>(text[at]);
     size_t length = lead < 0x80 ? 1 : (lead & 0xE0) == 0xC0 ? 2 : (lead & 0xF0) == 0xE0 ? 3 : (lead & 0xF8) == 0xF0 ? 4 : 0;
@@ -72,7 +78,45 @@ size_t Utf8Length(const std::string& text, size_t at) {
     return length;
 }
 
-}  // namespace
+unsigned long Utf8CodePoint(const std::string& text, size_t at, size_t length) {
+    static const unsigned char LeadBits[] = {0, 0x7F, 0x1F, 0x0F, 0x07};
+    unsigned long code = static_cast<unsigned char>(text[at]) & LeadBits[length];
+    for (size_t k = 1; k < length; ++k)
+        code = (code << 6) | (static_cast<unsigned char>(text[at + k]) & 0x3F);
+    return code;
+}
+
+bool IsVisibleCharacter(unsigned long code) {
+    bool control = code < 0x20 || (code >= 0x7F && code <= 0x9F);
+    bool blankLike = code == 0xA0 || code == 0xAD || (code >= 0x2000 && code <= 0x200F) ||
+                     (code >= 0x2028 && code <= 0x202F) || (code >= 0x205F && code <= 0x206F) || code == 0x3000 ||
+                     code == 0xFEFF;
+    bool notText = (code >= 0xD800 && code <= 0xDFFF) || code > 0x10FFFF;
+    return !control && !blankLike && !notText;
+}
+
+std::string JsonUtf8String(const std::string& utf8) {
+    std::string out = "\"";
+    char escape[24];
+    for (size_t i = 0; i < utf8.size();) {
+        size_t length = Utf8Length(utf8, i);
+        unsigned long code = length ? Utf8CodePoint(utf8, i, length) : 0xFFFD;
+        i += length ? length : 1;
+        if (code >= 0x20 && code < 0x7F && code != '"' && code != '\\') {
+            out += static_cast<char>(code);
+            continue;
+        }
+        if (code > 0xFFFF) {
+            code -= 0x10000;
+            std::snprintf(escape, sizeof escape, "\\u%04lX", 0xD800 + (code >> 10));
+            out += escape;
+            code = 0xDC00 + (code & 0x3FF);
+        }
+        std::snprintf(escape, sizeof escape, "\\u%04lX", code);
+        out += escape;
+    }
+    return out + "\"";
+}
 
 bool IsUtf8(const std::string& text) {
     for (size_t i = 0; i < text.size();) {

@@ -2,9 +2,9 @@
 // primary output (or the first connected output with a CRTC when none is primary). Each
 // operation opens its own connection, bounded in time, and closes it before it returns.
 #include <stdlib.h>
-#include <time.h>
 
 #include "launch/platform.h"
+#include "monotonic_clock.h"
 #include "randr_view.h"
 
 namespace {
@@ -16,17 +16,6 @@ const int RestoreRetryMs = 10000;
 const int FirstRetryPauseMs = 50;
 const int LongestRetryPauseMs = 1000;
 
-long long NowMs() {
-    timespec now;
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return now.tv_sec * 1000LL + now.tv_nsec / 1000000;
-}
-
-void PauseMs(int milliseconds) {
-    timespec pause{milliseconds / 1000, (milliseconds % 1000) * 1000000L};
-    nanosleep(&pause, nullptr);
-}
-
 // Reads the display on a connection of the operation's own, keeping in `answer` how far it got
 // and what it saw on the way, and hands a ready view to `use`.
 template <typename Use>
@@ -35,7 +24,9 @@ void WithView(DisplayAnswer& answer, Use use) {
     RandrView view{};
     answer.LimitMs = XSilenceLimitMs;
     answer.CapMs = XOperationCapMs;
+    long long opening = NowMs();
     answer.Open = OpenXConnection(x, answer.Refusal, RefusalCapacity);
+    answer.OpenMs = static_cast<int>(NowMs() - opening);
     if (answer.Open == XOpenResult::Open) {
         answer.RootDepth = x.Screen->root_depth;
         answer.View = ReadRandrView(x, view);
@@ -146,7 +137,7 @@ Outcome SetConfiguration(const DisplayModeRecord& mode) {
     XOpenResult opened = OpenXConnection(x);
     Outcome outcome = Outcome::TryAgain;
     int major = 0, minor = 0;
-    if (opened == XOpenResult::NoDisplayName || opened == XOpenResult::NoLibraries) {
+    if (opened == XOpenResult::NoDisplayName || opened == XOpenResult::NoLibraries || opened == XOpenResult::BadName) {
         outcome = Outcome::Done;
     } else if (opened == XOpenResult::Open && HasRandr12(x, major, minor)) {
         // The configuration's time stamp: the change is refused if another client changed it since.
@@ -182,14 +173,15 @@ bool TestTargetMode(DisplayModeRecord& targetMode) {
     return accepted;
 }
 
-// The switch is one attempt: the task program waits for it. The restore is tried again for a
-// while, so that a server that is briefly unreachable still gets the recorded mode back.
+// The switch is one attempt; the restore (IsRestore) is tried again for a while, so that a server
+// that is briefly unreachable still gets the recorded mode back.
 void ApplyMode(const DisplayModeRecord& mode) {
     if (!mode.Valid)
         return;
-    long long giveUp = NowMs() + RestoreRetryMs;
+    long long giveUp = MonotonicNs() + RestoreRetryMs * NanosecondsPerMs;
     int pause = FirstRetryPauseMs;
-    while (SetConfiguration(mode) == Outcome::TryAgain && mode.Recorded && NowMs() + pause < giveUp) {
+    while (SetConfiguration(mode) == Outcome::TryAgain && mode.IsRestore &&
+           MonotonicNs() + pause * NanosecondsPerMs < giveUp) {
         PauseMs(pause);
         pause = pause * 2 < LongestRetryPauseMs ? pause * 2 : LongestRetryPauseMs;
     }

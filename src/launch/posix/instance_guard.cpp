@@ -141,6 +141,11 @@ GuardState CreateInstanceGuard(const char* name, InstanceGuard& guard) {
     }
     int error = errno;
     guard.Answer.Error = error;
+    struct stat status;
+    if (error == EWOULDBLOCK && fstat(file, &status) == 0) {
+        guard.Answer.LockDevice = status.st_dev;
+        guard.Answer.LockInode = status.st_ino;
+    }
     close(file);
     return error == EWOULDBLOCK ? GuardState::Taken : GuardState::NotCreated;
 }

@@ -202,7 +202,7 @@ void RecordCurrentMode(const XConnection& x, const RandrView& view, DisplayModeR
     record.ScreenHeight = x.Screen->height_in_pixels;
     record.ScreenWidthMm = x.Screen->width_in_millimeters;
     record.ScreenHeightMm = x.Screen->height_in_millimeters;
-    record.Recorded = true;
+    record.IsRestore = true;
     record.Valid = true;
 }
 

@@ -16,28 +16,23 @@
 #include <time.h>
 #include <unistd.h>
 
+#include "monotonic_clock.h"
+
 namespace {
 
-const long long NanosecondsPerMs = 1000000;
 // A local server whose queue of waiting connections is full is asked again after this pause.
 const int FullQueuePauseMs = 10;
-
-long long Now() {
-    timespec now;
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return now.tv_sec * 1000 * NanosecondsPerMs + now.tv_nsec;
-}
 
 // What is left of the wait in progress: until the server has been silent too long, or the
 // operation's cap, whichever comes first.
 int RemainingMs(const XConnection& x) {
     long long until = x.SilentUntil < x.CapUntil ? x.SilentUntil : x.CapUntil;
-    long long left = until - Now();
+    long long left = until - MonotonicNs();
     return left <= 0 ? 0 : static_cast<int>((left + NanosecondsPerMs - 1) / NanosecondsPerMs);
 }
 
 // The server has just said something.
-void RenewSilence(XConnection& x) { x.SilentUntil = Now() + XSilenceLimitMs * NanosecondsPerMs; }
+void RenewSilence(XConnection& x) { x.SilentUntil = MonotonicNs() + XSilenceLimitMs * NanosecondsPerMs; }
 
 // A descriptor number above the standard three, so that moving another onto 2 cannot close it.
 int AboveStandard(int descriptor) {
@@ -107,11 +102,6 @@ const xcb_screen_t* ScreenNumber(const XcbApi& api, xcb_connection_t* connection
 // --- the socket -----------------------------------------------------------------------------------
 // The launcher opens the socket to the server itself, for the same names and in the same order as
 // XCB would, so that every step has a bound: the name lookup, the connect, and the set-up.
-
-void PauseMs(int milliseconds) {
-    timespec pause{milliseconds / 1000, (milliseconds % 1000) * NanosecondsPerMs};
-    nanosleep(&pause, nullptr);
-}
 
 // Waits for `descriptor` to become ready for `events`, within what is left of the wait.
 bool ReadyWithin(const XConnection& x, int descriptor, short events) {
@@ -457,7 +447,7 @@ XOpenResult Connect(XConnection& x, const char* name, char* refusal, int refusal
     char* host = nullptr;
     int display = 0, screen = 0;
     if (!x.Api->ParseDisplay(name, &host, &display, &screen))
-        return XOpenResult::Unreachable;
+        return XOpenResult::BadName;
     int descriptor = OpenSocket(x, name, host, display);
     free(host);
     if (descriptor < 0)
@@ -495,7 +485,7 @@ XOpenResult OpenXConnection(XConnection& x, char* refusal, int refusalCapacity) 
         return XOpenResult::NoDisplayName;
     if (!(x.Api = LoadXcbApi()))
         return XOpenResult::NoLibraries;
-    x.CapUntil = Now() + XOperationCapMs * NanosecondsPerMs;
+    x.CapUntil = MonotonicNs() + XOperationCapMs * NanosecondsPerMs;
     RenewSilence(x);
     sigset_t pipeSignal;
     sigemptyset(&pipeSignal);

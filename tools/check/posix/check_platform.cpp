@@ -48,56 +48,80 @@ std::string Trimmed(const char* text) {
 
 std::string Seconds(int milliseconds) { return std::to_string(milliseconds / 1000) + " s"; }
 
-// Empty where the operation read the display as the launcher does, else why not (the first
-// reason it met, in the order the launcher meets them).
-std::string WhyNotRead(const DisplayAnswer& answer) {
+struct Reason {
+    const char* Code;
+    std::string Text;
+};
+
+// How long an unreachable display kept the launcher waiting, truthfully: the whole silence
+// bound, or no time at all where nothing took the connection.
+std::string Waited(const DisplayAnswer& answer) {
+    if (answer.OpenMs >= answer.LimitMs)
+        return "it gave no answer within " + Seconds(answer.LimitMs) + ", which is as long as the launcher waits";
+    return "nothing took the connection there: it failed at once, after " + std::to_string(answer.OpenMs) + " ms";
+}
+
+// The first reason the operation did not read the display as the launcher does, in the order the
+// launcher meets them; a null code where it did.
+Reason WhyNotRead(const DisplayAnswer& answer) {
     std::string name = DisplayName();
     switch (answer.Open) {
     case XOpenResult::NoDisplayName:
-        return "DISPLAY is not set";
+        return {"no-display-name", "DISPLAY is not set"};
+    case XOpenResult::BadName:
+        return {"bad-display-name", "DISPLAY=" + name + " is not a display name (one looks like :0 or host:0)"};
     case XOpenResult::NoLibraries:
-        return "the X libraries (libxcb.so.1, libxcb-randr.so.0, libXau.so.6) cannot be loaded";
+        return {"no-libraries", "the X libraries (libxcb.so.1, libxcb-randr.so.0, libXau.so.6) cannot be loaded"};
     case XOpenResult::Unreachable:
-        return "no X server answers at DISPLAY=" + name + " (within " + Seconds(answer.LimitMs) + ")";
+        return {"unreachable", "no X server answers at DISPLAY=" + name + " (" + Waited(answer) + ")"};
     case XOpenResult::Refused:
-        return "the X server at DISPLAY=" + name + " refused the connection (authorization refused, or no room " +
-               "for another client): " + Trimmed(answer.Refusal);
+        return {"connection-refused", "the X server at DISPLAY=" + name +
+                                          " refused the connection (authorization refused, or no room for another "
+                                          "client): " + Trimmed(answer.Refusal)};
     case XOpenResult::Open:
         break;
     }
     switch (answer.View) {
     case ViewResult::Broken:
-        return "the X server at DISPLAY=" + name + " stopped answering (silent for " + Seconds(answer.LimitMs) +
-               ", or not done within " + Seconds(answer.CapMs) + ")";
+        return {"stopped-answering", "the X server at DISPLAY=" + name + " stopped answering (silent for " +
+                                         Seconds(answer.LimitMs) + ", or not done within " + Seconds(answer.CapMs) + ")"};
     case ViewResult::NoRandr12:
-        return "the X server at DISPLAY=" + name + " has no RandR 1.2" +
-               (answer.RandrMajor ? " (it has RandR " + std::to_string(answer.RandrMajor) + "." +
-                                        std::to_string(answer.RandrMinor) + ")"
-                                  : "");
+        return {"no-randr-1.2", "the X server at DISPLAY=" + name + " has no RandR 1.2" +
+                                    (answer.RandrMajor ? " (it has RandR " + std::to_string(answer.RandrMajor) + "." +
+                                                             std::to_string(answer.RandrMinor) + ")"
+                                                       : "")};
     case ViewResult::NoOutput:
-        return "no connected output is driven by a CRTC";
+        return {"no-output", "no connected output is driven by a CRTC"};
     case ViewResult::Ready:
         break;
     }
-    return "";
+    return {nullptr, ""};
 }
 
-std::string WhyTargetRefused(const DisplayAnswer& answer) {
+Reason WhyTargetRefused(const DisplayAnswer& answer) {
     switch (answer.Target) {
     case TargetResult::WrongDepth:
-        return "the root window's depth is " + std::to_string(answer.RootDepth) + ", not 8";
+        return {"wrong-depth", "the root window's depth is " + std::to_string(answer.RootDepth) + ", not 8"};
     case TargetResult::NoTargetMode: {
         char name[OutputNameCapacity];
         std::string output = OutputName(answer.Output, name) ? " \"" + std::string(name) + "\"" : "";
-        return "the output" + output + " offers no 640x480 mode";
+        return {"no-640x480-mode", "the output" + output + " offers no 640x480 mode"};
     }
     case TargetResult::ScreenLimits:
-        return "the screen's size limits (" + Size(answer.MinWidth, answer.MinHeight) + " to " +
-               Size(answer.MaxWidth, answer.MaxHeight) + ") exclude the size 640x480 needs";
+        return {"screen-limits", "the screen's size limits (" + Size(answer.MinWidth, answer.MinHeight) + " to " +
+                                     Size(answer.MaxWidth, answer.MaxHeight) + ") exclude the size 640x480 needs"};
     case TargetResult::Accepted:
         break;
     }
-    return "the current mode could not be recorded (the display accepts 640x480 at 8 bits per pixel now)";
+    return {"mode-not-recorded",
+            "the current mode could not be recorded (the display accepts 640x480 at 8 bits per pixel now)"};
+}
+
+Reason ReasonOf(const DisplayModeRecord& record, bool tested) {
+    Reason why = WhyNotRead(record.Answer);
+    if (why.Code || !tested)
+        return why;
+    return WhyTargetRefused(record.Answer);
 }
 
 }  // namespace
@@ -105,7 +129,7 @@ std::string WhyTargetRefused(const DisplayAnswer& answer) {
 ModeFacts DescribeMode(const DisplayModeRecord& mode) {
     const DisplayAnswer& answer = mode.Answer;
     if (!mode.Valid) {
-        std::string why = WhyNotRead(answer);
+        std::string why = WhyNotRead(answer).Text;
         return {false, 0, 0, 0, 0, "no mode recorded: " + (why.empty() ? "the display did not answer in time" : why)};
     }
     ModeFacts facts{true, mode.ScreenWidth, mode.ScreenHeight, answer.RootDepth, 0, ""};
@@ -122,33 +146,45 @@ ModeFacts DescribeMode(const DisplayModeRecord& mode) {
     return facts;
 }
 
-std::string ExplainRefusal(const DisplayModeRecord& target) {
-    std::string why = WhyNotRead(target.Answer);
-    return why.empty() ? WhyTargetRefused(target.Answer) : why;
+std::string ExplainRefusal(const DisplayModeRecord& target) { return ReasonOf(target, true).Text; }
+
+// A record the test filled has a target answer; one that SaveCurrentMode filled does not.
+std::string ReasonCode(const DisplayModeRecord& record) {
+    if (record.Valid)
+        return "";
+    const char* code = ReasonOf(record, record.Answer.Open == XOpenResult::Open && record.Answer.View == ViewResult::Ready &&
+                                            record.Answer.Target != TargetResult::Accepted)
+                           .Code;
+    return code ? code : "no-answer";
 }
 
 ProgramProbe ProbeProgram(const char* resolvedName) {
     struct stat status;
     if (stat(resolvedName, &status) != 0)
-        return {ProgramState::Missing, errno == ENOENT ? "" : std::strerror(errno)};
+        return {ProgramState::Missing, errno == ENOENT ? "" : std::strerror(errno), errno == ENOENT ? "" : "cannot-look"};
     if (S_ISDIR(status.st_mode))
-        return {ProgramState::Directory, ""};
+        return {ProgramState::Directory, "", ""};
     if (!S_ISREG(status.st_mode))
-        return {ProgramState::NotStartable, "not a regular file"};
+        return {ProgramState::NotStartable, "not a regular file", "not-regular-file"};
     if (access(resolvedName, X_OK) != 0)
-        return {ProgramState::NotStartable, "not executable: no execute permission"};
+        return {ProgramState::NotStartable, "not executable: no execute permission", "no-execute-permission"};
     // What the kernel starts: an ELF program or a script with a "#!" line.
     unsigned char head[4] = {};
     int descriptor = open(resolvedName, O_RDONLY | O_CLOEXEC);
     if (descriptor < 0)
-        return {ProgramState::NotStartable, std::string("cannot be read: ") + std::strerror(errno)};
+        return {ProgramState::NotStartable, std::string("cannot be read: ") + std::strerror(errno), "unreadable"};
     ssize_t got = read(descriptor, head, sizeof head);
     close(descriptor);
     if (got == 4 && std::memcmp(head, "\x7f" "ELF", 4) == 0)
-        return {ProgramState::Startable, "an ELF program"};
+        return {ProgramState::Startable, "an ELF program", "elf"};
     if (got >= 2 && head[0] == '#' && head[1] == '!')
-        return {ProgramState::Startable, "a script"};
-    return {ProgramState::NotStartable, "not a program: neither ELF nor a script with a \"#!\" line"};
+        return {ProgramState::Startable, "a script", "script"};
+    if (got >= 2 && head[0] == 'M' && head[1] == 'Z')
+        return {ProgramState::NotStartable,
+                "a Windows or MS-DOS program, which Linux does not start by itself: make it a script with a \"#!\" "
+                "line that starts the program with Wine (or an MS-DOS emulator)",
+                "windows-program"};
+    return {ProgramState::NotStartable, "not a program: neither ELF nor a script with a \"#!\" line", "not-a-program"};
 }
 
 std::string CurrentFolder() {

@@ -3,8 +3,12 @@
 
 #include "text_form.h"
 
+#include <langinfo.h>
+#include <locale.h>
+#include <stdio.h>
 #include <stdlib.h>
 #include <sys/ioctl.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 // A terminal stays open after a program ends: nothing to keep open.
@@ -45,6 +49,68 @@ std::string GuardRefusal(const char*, const GuardAnswer& answer) {
            ": the launcher takes a guard only in a folder of this user's own, mode 700";
 }
 
+std::string GuardRefusalCode(const char*, const GuardAnswer& answer) {
+    switch (answer.Folder) {
+    case GuardFolderVerdict::NotLookedAt:
+    case GuardFolderVerdict::CannotOpen:
+        return "folder-cannot-be-made";
+    case GuardFolderVerdict::SymbolicLink:
+        return "folder-symbolic-link";
+    case GuardFolderVerdict::NotAFolder:
+        return "folder-not-a-folder";
+    case GuardFolderVerdict::OtherOwner:
+        return "folder-other-owner";
+    case GuardFolderVerdict::WrongMode:
+        return "folder-wrong-mode";
+    case GuardFolderVerdict::Usable:
+        break;
+    }
+    return "lock-file-failed";
+}
+
+namespace {
+
+// The process that holds the flock on the file of this device and inode, from /proc/locks; 0
+// when none is listed.
+long LockHolder(unsigned long long device, unsigned long long inode) {
+    FILE* locks = fopen("/proc/locks", "re");
+    if (!locks)
+        return 0;
+    char line[256];
+    long holder = 0;
+    while (!holder && fgets(line, sizeof line, locks)) {
+        char type[16];
+        long pid = 0;
+        unsigned high = 0, low = 0;
+        unsigned long long number = 0;
+        // "1: FLOCK  ADVISORY  WRITE 4242 00:1f:12345 0 EOF"; a waiter's line has "->" for its type.
+        if (sscanf(line, "%*d: %15s %*s %*s %ld %x:%x:%llu", type, &pid, &high, &low, &number) == 5 &&
+            std::string(type) == "FLOCK" && number == inode && high == major(device) && low == minor(device))
+            holder = pid;
+    }
+    fclose(locks);
+    return holder;
+}
+
+std::string FolderOf(long pid) {
+    char path[4096];
+    std::string link = "/proc/" + std::to_string(pid) + "/cwd";
+    ssize_t length = readlink(link.c_str(), path, sizeof path - 1);
+    return length > 0 ? std::string(path, static_cast<size_t>(length)) : "";
+}
+
+}  // namespace
+
+// The kernel lists the holder of every lock: the launcher's process id, and its folder.
+std::string FindGuardHolder(const GuardAnswer& answer, const std::string&, long& pid) {
+    pid = LockHolder(answer.LockDevice, answer.LockInode);
+    if (!pid)
+        return "The lock's holder is not listed in /proc/locks, so its process cannot be named.";
+    std::string folder = FolderOf(pid);
+    return "It is process " + std::to_string(pid) +
+           (folder.empty() ? "" : ", started in " + Quoted(folder)) + " (end it with: kill " + std::to_string(pid) + ").";
+}
+
 // File names are bytes: a UTF-8 name in Settings.ini finds a file saved under that name.
 std::string Utf8NameProblem() { return ""; }
 
@@ -65,3 +131,35 @@ int ConsoleWidth() {
     int width = columns ? atoi(columns) : 0;
     return width > 0 ? width : 80;
 }
+
+namespace {
+
+size_t ShowUtf8(const std::string& bytes, size_t at, std::string& out) {
+    size_t length = Utf8Length(bytes, at);
+    if (!length || !IsVisibleCharacter(Utf8CodePoint(bytes, at, length)))
+        return 0;
+    out.append(bytes, at, length);
+    return length;
+}
+
+}  // namespace
+
+CharacterShow ConsoleCharacters() {
+    setlocale(LC_CTYPE, "");
+    return std::string(nl_langinfo(CODESET)) == "UTF-8" ? ShowUtf8 : nullptr;
+}
+
+std::string NativeTextAsUtf8(const std::string& bytes) {
+    std::string utf8;
+    for (unsigned char byte : bytes) {
+        if (byte < 0x80) {
+            utf8 += static_cast<char>(byte);
+        } else {
+            utf8 += static_cast<char>(0xC0 | (byte >> 6));
+            utf8 += static_cast<char>(0x80 | (byte & 0x3F));
+        }
+    }
+    return utf8;
+}
+
+int WriteToConsole(const std::string&) { return -1; }

@@ -83,20 +83,61 @@ std::string ExplainRefusal(const DisplayModeRecord& target) {
     return text;
 }
 
+// The program kinds that GetBinaryTypeA tells apart and no 64-bit Windows starts.
+struct OldProgram {
+    DWORD Type;
+    const char* Kind;
+    const char* Code;
+};
+
+const OldProgram OldPrograms[] = {
+    {SCS_DOS_BINARY, "an MS-DOS program", "ms-dos"},
+    {SCS_WOW_BINARY, "a 16-bit Windows program", "win16"},
+    {SCS_PIF_BINARY, "an MS-DOS program's settings file (PIF)", "pif"},
+    {SCS_OS216_BINARY, "a 16-bit OS/2 program", "os2"},
+    {SCS_POSIX_BINARY, "a POSIX program of the old POSIX subsystem", "posix"},
+};
+
+// DISP_CHANGE_BADMODE as "disp-change-badmode".
+std::string ReasonCode(const DisplayModeRecord& record) {
+    DEVMODEA mode;
+    std::memset(&mode, 0, sizeof mode);
+    std::memcpy(&mode, record.Bytes, ModeRecordSize);
+    if (record.Answer.TestCode == DISP_CHANGE_SUCCESSFUL)
+        return mode.dmFields == 0 ? "settings-unreadable" : "";
+    for (const AnswerName& entry : AnswerNames) {
+        if (entry.Code == record.Answer.TestCode) {
+            std::string code = entry.Name;
+            for (char& c : code)
+                c = c == '_' ? '-' : static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+            return code;
+        }
+    }
+    return "disp-change-unknown";
+}
+
 ProgramProbe ProbeProgram(const char* resolvedName) {
     DWORD attributes = GetFileAttributesA(resolvedName);
     if (attributes == INVALID_FILE_ATTRIBUTES)
-        return {ProgramState::Missing, ""};
+        return {ProgramState::Missing, "", ""};
     if (attributes & FILE_ATTRIBUTE_DIRECTORY)
-        return {ProgramState::Directory, ""};
+        return {ProgramState::Directory, "", ""};
     DWORD type = 0;
     if (!GetBinaryTypeA(resolvedName, &type))
-        return {ProgramState::NotStartable, "not a Windows program"};
+        return {ProgramState::NotStartable, "not a Windows program", "not-a-windows-program"};
     if (type == SCS_32BIT_BINARY)
-        return {ProgramState::Startable, "a 32-bit Windows program"};
+        return {ProgramState::Startable, "a 32-bit Windows program", "win32"};
     if (type == SCS_64BIT_BINARY)
-        return {ProgramState::Startable, "a 64-bit Windows program, which needs 64-bit Windows"};
-    return {ProgramState::NotStartable, "an MS-DOS or 16-bit program"};
+        return {ProgramState::Startable, "a 64-bit Windows program, which needs 64-bit Windows", "win64"};
+    const OldProgram* old = &OldPrograms[0];
+    for (const OldProgram& entry : OldPrograms) {
+        if (entry.Type == type)
+            old = &entry;
+    }
+    return {ProgramState::NotStartable,
+            std::string(old->Kind) + ": 64-bit Windows runs no MS-DOS or 16-bit program at all; a 32-bit Windows "
+            "(with its MS-DOS support) or an emulator (of MS-DOS, or of an older PC with its Windows) can run it",
+            old->Code};
 }
 
 std::string CurrentFolder() {

@@ -66,6 +66,17 @@ std::string GuardRefusal(const char* name, const GuardAnswer& answer) {
     return "Windows refuses it as a mutex name with " + code;
 }
 
+std::string GuardRefusalCode(const char* name, const GuardAnswer&) {
+    return std::string(name).find('\\') != std::string::npos ? "mutex-name-backslash" : "mutex-name-refused";
+}
+
+// Windows does not tell which process holds a mutex: the person looks for it by name.
+std::string FindGuardHolder(const GuardAnswer&, const std::string& taskProgram, long& pid) {
+    pid = 0;
+    std::string task = taskProgram.empty() ? "" : " and for the task program, " + Quoted(taskProgram);
+    return "To find it, open Task Manager (Ctrl+Shift+Esc) and look for \"vgalaunch.exe\"" + task + ".";
+}
+
 std::string Utf8NameProblem() {
     UINT codePage = GetACP();
     if (codePage == CP_UTF8)
@@ -90,4 +101,61 @@ int ConsoleWidth() {
     const char* columns = std::getenv("COLUMNS");
     int width = columns ? std::atoi(columns) : 0;
     return width > 0 ? width : 80;
+}
+
+namespace {
+
+bool IsConsole(HANDLE handle) {
+    DWORD mode = 0;
+    return GetConsoleMode(handle, &mode) != 0;
+}
+
+// A character of the ANSI code page that a person sees as what it is: kept as it is, for
+// WriteToConsole to hand over as UTF-16.
+size_t ShowInConsole(const std::string& bytes, size_t at, std::string& out) {
+    size_t length = IsDBCSLeadByteEx(CP_ACP, static_cast<BYTE>(bytes[at])) && at + 1 < bytes.size() ? 2 : 1;
+    wchar_t wide[2];
+    int units = MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, bytes.data() + at, static_cast<int>(length), wide, 2);
+    if (units != 1 || !IsVisibleCharacter(wide[0]))
+        return 0;
+    out.append(bytes, at, length);
+    return length;
+}
+
+std::wstring Wide(const std::string& bytes, UINT codePage) {
+    int units = MultiByteToWideChar(codePage, 0, bytes.data(), static_cast<int>(bytes.size()), nullptr, 0);
+    std::wstring wide(static_cast<size_t>(units > 0 ? units : 0), L'\0');
+    if (units > 0)
+        MultiByteToWideChar(codePage, 0, bytes.data(), static_cast<int>(bytes.size()), &wide[0], units);
+    return wide;
+}
+
+}  // namespace
+
+// Whatever the console's code page, the characters reach it as UTF-16.
+CharacterShow ConsoleCharacters() { return IsConsole(GetStdHandle(STD_OUTPUT_HANDLE)) ? ShowInConsole : nullptr; }
+
+int WriteToConsole(const std::string& text) {
+    HANDLE output = GetStdHandle(STD_OUTPUT_HANDLE);
+    if (!IsConsole(output))
+        return -1;
+    std::wstring wide = Wide(text, CP_ACP);
+    for (size_t at = 0; at < wide.size();) {
+        DWORD written = 0;
+        DWORD chunk = static_cast<DWORD>(wide.size() - at < 4096 ? wide.size() - at : 4096);
+        if (!WriteConsoleW(output, wide.data() + at, chunk, &written, nullptr) || written == 0)
+            return 0;
+        at += written;
+    }
+    return 1;
+}
+
+std::string NativeTextAsUtf8(const std::string& bytes) {
+    std::wstring wide = Wide(bytes, CP_ACP);
+    int units = static_cast<int>(wide.size());
+    int length = WideCharToMultiByte(CP_UTF8, 0, wide.data(), units, nullptr, 0, nullptr, nullptr);
+    std::string utf8(static_cast<size_t>(length > 0 ? length : 0), '\0');
+    if (length > 0)
+        WideCharToMultiByte(CP_UTF8, 0, wide.data(), units, &utf8[0], length, nullptr, nullptr);
+    return utf8;
 }

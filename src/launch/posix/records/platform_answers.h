@@ -13,6 +13,7 @@ enum class XOpenResult : uint8_t {
     NoLibraries,    // libxcb, libxcb-randr or libXau cannot be loaded
     Unreachable,    // no server answered the set-up in time (or the name names none)
     Refused,        // the server answered and refused the connection (authorization, client table full)
+    BadName,        // DISPLAY is set but no display name XCB can read
 };
 
 enum class ViewResult : uint8_t {
@@ -34,6 +35,7 @@ struct DisplayAnswer {
     TargetResult Target;           // TestTargetMode, when View is Ready
     int LimitMs;                   // how long the server could stay silent at a time
     int CapMs;                     // how long the whole operation could take
+    int OpenMs;                    // how long opening the connection took, whatever its result
     int RandrMajor, RandrMinor;    // 0.0 when RandR did not answer
     int RootDepth;                 // bits per pixel of the root window, when Open is Open
     uint32_t Output;               // the output worked on, when View is Ready
@@ -67,6 +69,7 @@ struct GuardAnswer {
     GuardFolderVerdict Folder;
     int Error;                  // errno of the step that failed: the folder, the lock file or the lock
     unsigned Owner, Mode;       // the folder's owner and permission bits, when it was opened
+    unsigned long long LockDevice, LockInode;  // the lock file's, when another process holds its lock
     const char* FolderParent;   // where the folder is: "$XDG_RUNTIME_DIR" or "/tmp" (null: not looked for)
     char FolderName[GuardFolderNameCapacity];  // "vgalaunch" or "vgalaunch-<uid>"
 };

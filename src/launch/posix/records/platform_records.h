@@ -11,7 +11,7 @@ constexpr int MaxModeOutputs = 16;
 // start, or 640x480 driving that output alone. ApplyMode hands every field back as it stands.
 struct DisplayModeRecord {
     bool Valid;                        // false: nothing was recorded (or no display), apply nothing
-    bool Recorded;                     // filled by SaveCurrentMode: applying it is the restore
+    bool IsRestore;                    // filled by SaveCurrentMode: applying it is the restore
     uint32_t Crtc;                     // RandR CRTC of the output
     uint32_t Output;                   // the RandR output the record is for
     uint32_t Mode;                     // RandR mode id (so the very timing and refresh rate)

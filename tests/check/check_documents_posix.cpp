@@ -1,0 +1,169 @@
+// The exit statuses that the README, the man page and the zip's README.txt quote are the ones the
+// tool lists in its help, each with the help's meaning.
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+
+#include "check_run.h"
+
+namespace {
+
+using Statuses = std::map<int, std::string>;
+
+std::string SourceFile(const std::string& path) {
+    std::ifstream in(VGALAUNCH_SOURCE_DIR "/" + path);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// Without double quotes and with each run of white space one blank: how a document quotes a name
+// or breaks its lines does not count.
+std::string Plain(const std::string& text) {
+    std::string plain;
+    for (char c : text) {
+        if (c == '"')
+            continue;
+        bool blank = c == ' ' || c == '\n' || c == '\t';
+        if (blank && (plain.empty() || plain.back() == ' '))
+            continue;
+        plain += blank ? ' ' : c;
+    }
+    while (!plain.empty() && plain.back() == ' ')
+        plain.pop_back();
+    return plain;
+}
+
+bool StartsWith(const std::string& text, const std::string& start) { return text.compare(0, start.size(), start) == 0; }
+
+// A one-digit status at `at` of `line`, between `before` and `after`; -1 where there is none.
+int StatusAt(const std::string& line, const std::string& before, const std::string& after) {
+    size_t at = before.size();
+    bool found = line.size() >= at + 1 + after.size() && StartsWith(line, before) && std::isdigit(line[at]) &&
+                 line.compare(at + 1, after.size(), after) == 0;
+    return found ? line[at] - '0' : -1;
+}
+
+std::set<int> Keys(const Statuses& statuses) {
+    std::set<int> keys;
+    for (const auto& entry : statuses)
+        keys.insert(entry.first);
+    return keys;
+}
+
+// The lines "  N  meaning" after "Exit status:" in the tool's help.
+Statuses HelpStatuses() {
+    TestFolder folder;
+    std::istringstream lines(RunCheck(folder.Path, {"--help"}).Out);
+    Statuses statuses;
+    bool inList = false;
+    for (std::string line; std::getline(lines, line);) {
+        int status = StatusAt(line, "  ", "  ");
+        if (inList && status >= 0)
+            statuses[status] = line.substr(5);
+        inList = inList || line == "Exit status:";
+    }
+    return statuses;
+}
+
+// The rows "| N | meaning |" of the README's table under "| exit status | meaning |".
+Statuses ReadmeStatuses(const std::string& markdown) {
+    std::istringstream lines(markdown);
+    Statuses statuses;
+    bool inTable = false;
+    for (std::string line; std::getline(lines, line);) {
+        int status = StatusAt(line, "| ", " | ");
+        if (line == "| exit status | meaning |")
+            inTable = true;
+        else if (inTable && line.empty())
+            break;
+        else if (inTable && status >= 0 && line.size() >= 8 && line.compare(line.size() - 2, 2, " |") == 0)
+            statuses[status] = line.substr(6, line.size() - 8);
+    }
+    return statuses;
+}
+
+// The text of a roff line: a font macro's words (joined, for the alternating ones such as .BR),
+// nothing for any other request.
+std::string RoffText(const std::string& line) {
+    if (line.empty() || line[0] != '.')
+        return line;
+    std::istringstream words(line.substr(1));
+    std::string macro, word, text;
+    words >> macro;
+    bool alternating = macro.size() == 2 && std::string("BIR").find(macro[0]) != std::string::npos &&
+                       std::string("BIR").find(macro[1]) != std::string::npos;
+    if (macro != "B" && macro != "I" && !alternating)
+        return "";
+    while (words >> word)
+        text += (text.empty() || alternating ? "" : " ") + word;
+    return text;
+}
+
+// The man page's EXIT STATUS section: each ".TP", ".B N" and the text up to the next ".TP".
+Statuses ManStatuses(const std::string& roff) {
+    std::istringstream lines(roff);
+    Statuses statuses;
+    bool inSection = false;
+    int status = -1;
+    for (std::string line; std::getline(lines, line);) {
+        if (StartsWith(line, ".SH")) {
+            inSection = line == ".SH EXIT STATUS";
+            status = -1;
+        } else if (inSection && line == ".TP") {
+            status = -1;
+        } else if (inSection && status < 0 && line.size() == 4 && StatusAt(line, ".B ", "") >= 0) {
+            status = StatusAt(line, ".B ", "");
+        } else if (inSection && status >= 0) {
+            statuses[status] += RoffText(line) + "\n";
+        }
+    }
+    return statuses;
+}
+
+// The statuses README.txt names as "(exit status N)".
+std::set<int> ZipReadmeStatuses(const std::string& text) {
+    std::set<int> statuses;
+    const std::string mention = "(exit status ";
+    for (size_t at = text.find(mention); at != std::string::npos; at = text.find(mention, at + 1)) {
+        int status = StatusAt(text.substr(at, mention.size() + 2), mention, ")");
+        if (status >= 0)
+            statuses.insert(status);
+    }
+    return statuses;
+}
+
+TEST(CheckDocuments, QuoteTheExitStatusesTheToolLists) {
+    Statuses help = HelpStatuses();
+    ASSERT_EQ(Keys(help), (std::set<int>{0, 1, 2, 3, 4, 5})) << "the help's list";
+    struct Document {
+        const char* Name;
+        Statuses Quoted;
+    };
+    const Document documents[] = {
+        {"README.md", ReadmeStatuses(SourceFile("README.md"))},
+        {"vgalaunch-check.1", ManStatuses(SourceFile("packaging/man/vgalaunch-check.1"))},
+    };
+    for (const Document& document : documents) {
+        SCOPED_TRACE(document.Name);
+        EXPECT_EQ(Keys(document.Quoted), Keys(help));
+        for (const auto& entry : help) {
+            // A document may say "it" for the launcher that its sentence before names.
+            const std::string launcher = "the launcher ";
+            std::string meaning =
+                Plain(StartsWith(entry.second, launcher) ? entry.second.substr(launcher.size()) : entry.second);
+            auto quoted = document.Quoted.find(entry.first);
+            std::string words = quoted == document.Quoted.end() ? "" : Plain(quoted->second);
+            EXPECT_NE(words.find(meaning), std::string::npos) << entry.first << ": \"" << words << "\" lacks \""
+                                                              << meaning << "\"";
+        }
+    }
+    EXPECT_EQ(ZipReadmeStatuses(SourceFile("packaging/windows/README.txt")), Keys(help)) << "README.txt";
+}
+
+}  // namespace

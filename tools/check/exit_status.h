@@ -1,0 +1,24 @@
+// The tool's exit statuses with their meanings: the one list that the help prints and that the
+// README and the man page quote (a test holds them to it).
+#pragma once
+
+constexpr int ExitTask = 0;
+constexpr int ExitWriteError = 1;
+constexpr int ExitUsageError = 2;
+constexpr int ExitFallback = 3;
+constexpr int ExitNothing = 4;
+constexpr int ExitEndsAtOnce = 5;
+
+struct ExitStatusMeaning {
+    int Status;
+    const char* Meaning;
+};
+
+inline constexpr ExitStatusMeaning ExitStatusMeanings[] = {
+    {ExitTask, "the launcher would start the task program"},
+    {ExitWriteError, "the report could not be written"},
+    {ExitUsageError, "usage error"},
+    {ExitFallback, "the launcher would start the fallback program \"Morlix.exe\""},
+    {ExitNothing, "the launcher would start nothing"},
+    {ExitEndsAtOnce, "the launcher would end at once: another launcher for this project holds the guard"},
+};

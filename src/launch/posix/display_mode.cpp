@@ -24,9 +24,9 @@ void WithView(DisplayAnswer& answer, Use use) {
     RandrView view{};
     answer.LimitMs = XSilenceLimitMs;
     answer.CapMs = XOperationCapMs;
-    long long opening = NowMs();
+    long long opening = MonotonicNs();
     answer.Open = OpenXConnection(x, answer.Refusal, RefusalCapacity);
-    answer.OpenMs = static_cast<int>(NowMs() - opening);
+    answer.OpenMs = static_cast<int>((MonotonicNs() - opening) / NanosecondsPerMs);
     if (answer.Open == XOpenResult::Open) {
         answer.RootDepth = x.Screen->root_depth;
         answer.View = ReadRandrView(x, view);

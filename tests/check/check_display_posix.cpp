@@ -2,6 +2,12 @@
 // the first reason a display refuses 640x480 at 8 bits per pixel, for each kind of display.
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstring>
 
 #include <string>
 
@@ -91,5 +97,27 @@ INSTANTIATE_TEST_SUITE_P(
         DisplayCase{"AcceptingDisplay", "8", nullptr, nullptr, true, "1024x768 at 85.00 Hz, 8 bits per pixel",
                     "accepts 640x480 at 8 bits per pixel now", ""}),
     ByCaseName());
+
+// A socket that takes the connection and never answers the set-up: the reason says that the
+// launcher waited the whole silence bound, not that nothing was there.
+TEST(CheckDisplaySilent, SaysThatTheServerStayedSilentForTheWholeWait) {
+    const char path[] = "/tmp/.X11-unix/X4343";
+    int listener = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path + 1, path, sizeof path - 1);  // the abstract namespace
+    socklen_t size = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + sizeof path);
+    ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), size), 0) << std::strerror(errno);
+    ASSERT_EQ(listen(listener, 4), 0);
+    setenv("DISPLAY", ":4343", 1);
+    DisplayModeRecord target;
+    TestTargetMode(target);
+    close(listener);
+    std::string reason = ExplainRefusal(target);
+    unsetenv("DISPLAY");
+    EXPECT_NE(reason.find("no X server answers at DISPLAY=:4343 (it gave no answer within 5 s"), std::string::npos)
+        << reason;
+    EXPECT_EQ(ReasonCode(target), "unreachable");
+}
 
 }  // namespace

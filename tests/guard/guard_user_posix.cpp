@@ -12,6 +12,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
+
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -43,14 +45,14 @@ uid_t OtherUid() { return UserUid() + 1; }
 
 std::string SharedFolder(uid_t uid) { return "/tmp/vgalaunch-" + std::to_string(uid); }
 
-// In a forked process: drops to `uid`, sets the environment as asked, runs `work`; its result is
+// In a forked process: drops to `uid` (unless it is this process's own), sets the environment as asked, runs `work`; its result is
 // the process's exit status. `ready` (when >= 0) gets one byte once `work` is done, and the
 // process then waits to be killed: a holder.
 pid_t Fork(uid_t uid, const std::vector<std::string>& environment, const std::function<int()>& work, int ready) {
     pid_t child = fork();
     if (child != 0)
         return child;
-    if (setgroups(0, nullptr) != 0 || setgid(uid) != 0 || setuid(uid) != 0)
+    if (uid != geteuid() && (setgroups(0, nullptr) != 0 || setgid(uid) != 0 || setuid(uid) != 0))
         _exit(120);
     unsetenv("XDG_RUNTIME_DIR");
     for (const std::string& entry : environment)
@@ -333,5 +335,106 @@ TEST(GuardUser, GuardDescriptorIsClosedOnExec) {
     EXPECT_TRUE(fcntl(guard.Descriptor, F_GETFD) & FD_CLOEXEC);
     CloseInstanceGuard(guard);
 }
+
+// --- an odd umask ----------------------------------------------------------------------------------
+
+class GuardUnderAUmask : public ::testing::TestWithParam<mode_t> {};
+
+// The folder and lock file a launcher makes under any umask still guard every later launcher: the
+// folder is 0700 and the lock file 0600, and a second launcher is excluded.
+TEST_P(GuardUnderAUmask, FolderAndLockFileKeepTheirModesAndStillExclude) {
+    TestFolder runtime;
+    std::vector<std::string> environment = {"XDG_RUNTIME_DIR=" + runtime.Path};
+    std::string name = "Umask " + std::to_string(getpid());
+    auto underUmask = [&](const std::function<int()>& work) {
+        return [&, work] {
+            umask(GetParam());
+            return work();
+        };
+    };
+    {
+        Holder first;
+        ASSERT_TRUE(first.Start(geteuid(), environment, underUmask([&] { return TakeAndHold(name); })));
+        EXPECT_EQ(first.Result, StateCode(GuardState::Owned));
+        struct stat folder, file;
+        ASSERT_EQ(lstat(runtime.At("vgalaunch").c_str(), &folder), 0);
+        EXPECT_EQ(folder.st_mode & 07777, 0700u);
+        ASSERT_EQ(lstat(runtime.At("vgalaunch/Umask%20" + std::to_string(getpid())).c_str(), &file), 0);
+        EXPECT_EQ(file.st_mode & 07777, 0600u);
+        EXPECT_EQ(RunAs(geteuid(), environment, underUmask([&] { return StateCode(ProbeGuard(name)); })),
+                  StateCode(GuardState::Taken))
+            << "a second launcher must be excluded";
+    }
+    EXPECT_EQ(RunAs(geteuid(), environment, underUmask([&] { return StateCode(ProbeGuard(name)); })),
+              StateCode(GuardState::Owned))
+        << "once the first has ended, the next one takes the guard";
+}
+
+INSTANTIATE_TEST_SUITE_P(GuardUser, GuardUnderAUmask, ::testing::Values(0022, 0077, 0277, 0777, 0577),
+                         [](const auto& info) {
+                             char name[16];
+                             snprintf(name, sizeof name, "Umask%04o", static_cast<unsigned>(info.param));
+                             return std::string(name);
+                         });
+
+// --- a run-time folder that is set but unfit --------------------------------------------------------
+
+struct UnfitRuntime {
+    const char* Name;
+    std::function<std::string(const TestFolder& scratch)> Make;  // the value XDG_RUNTIME_DIR gets
+    bool NeedsRoot;
+};
+
+const UnfitRuntime UnfitRuntimes[] = {
+    {"Missing", [](const TestFolder& scratch) { return scratch.At("gone"); }, false},
+    {"AFile",
+     [](const TestFolder& scratch) {
+         scratch.Write("file", "");
+         return scratch.At("file");
+     },
+     false},
+    {"OpenToOthers",
+     [](const TestFolder& scratch) {
+         MakeFolder(scratch.At("open"));
+         return scratch.At("open");
+     },
+     false},
+    {"AnotherUsers",
+     [](const TestFolder& scratch) {
+         std::string folder = scratch.At("other");
+         mkdir(folder.c_str(), 0700);
+         EXPECT_EQ(chown(folder.c_str(), OtherUid(), OtherUid()), 0);
+         return folder;
+     },
+     true},
+};
+
+class GuardWithAnUnfitRuntimeDir : public ::testing::TestWithParam<UnfitRuntime> {};
+
+// XDG_RUNTIME_DIR set to something no run-time folder may be: the guard goes where an unset one
+// puts it, /tmp/vgalaunch-<uid>, and still excludes, rather than the launcher running unguarded.
+TEST_P(GuardWithAnUnfitRuntimeDir, GuardLiesInTheSharedFolderAndExcludes) {
+    if (GetParam().NeedsRoot)
+        REQUIRE_ROOT();
+    TestFolder scratch;
+    std::vector<std::string> environment = {"XDG_RUNTIME_DIR=" + GetParam().Make(scratch)};
+    std::string name = "Unfit Runtime " + std::to_string(getpid()) + " " + GetParam().Name;
+    std::string lockFile = SharedFolder(geteuid()) + "/Unfit%20Runtime%20" + std::to_string(getpid()) + "%20" +
+                           GetParam().Name;
+    {
+        Holder first;
+        ASSERT_TRUE(first.Start(geteuid(), environment, [&] { return TakeAndHold(name); }));
+        EXPECT_EQ(first.Result, StateCode(GuardState::Owned)) << "0 owned, 1 taken, 2 not created";
+        EXPECT_EQ(RunAs(geteuid(), environment, [&] { return StateCode(ProbeGuard(name)); }),
+                  StateCode(GuardState::Taken))
+            << "a second launcher must be excluded";
+        EXPECT_EQ(RunAs(geteuid(), {}, [&] { return StateCode(ProbeGuard(name)); }), StateCode(GuardState::Taken))
+            << "a launcher without XDG_RUNTIME_DIR uses the same guard";
+        EXPECT_TRUE(fs::exists(lockFile)) << lockFile;
+    }
+    std::remove(lockFile.c_str());
+}
+
+INSTANTIATE_TEST_SUITE_P(GuardUser, GuardWithAnUnfitRuntimeDir, ::testing::ValuesIn(UnfitRuntimes), ByCaseName());
 
 }  // namespace

@@ -141,6 +141,11 @@ DisplayState ReadDisplayState() {
     return state;
 }
 
+unsigned long LastConfigurationSet() {
+    ProbeConnection connection;
+    return connection.Resources ? connection.Resources->timestamp : 0;
+}
+
 std::string Describe(const DisplayState& state) {
     if (!state.Reachable)
         return "no display";

@@ -27,6 +27,9 @@ std::string FixtureModeText(const DisplayState& state);
 
 // The state of the display named by DISPLAY now.
 DisplayState ReadDisplayState();
+// The server time at which a client last set a CRTC or the screen size (RandR's time stamp of the
+// screen resources); 0 without a display. It moves with every switch, even one put back at once.
+unsigned long LastConfigurationSet();
 // E.g. "DUMMY0 1024x768@85.00 (mode 0x67) +0+0 rot 1 outputs 1, screen 1024x768 px 270x203 mm".
 std::string Describe(const DisplayState& state);
 

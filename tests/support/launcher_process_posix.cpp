@@ -6,6 +6,7 @@
 #include <signal.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/mount.h>
 #include <sys/ptrace.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
@@ -19,6 +20,26 @@
 #include "fixture_files.h"
 
 namespace {
+
+// Descriptors 0-2 on the named files, closed where a name is empty, and none above them.
+bool UseStandardFiles(const std::vector<std::string>& files) {
+    for (int descriptor = 0; descriptor <= 2; ++descriptor) {
+        const std::string& path = files.at(static_cast<size_t>(descriptor));
+        if (path.empty())
+            continue;
+        int file = open(path.c_str(), descriptor == 0 ? O_RDONLY : O_WRONLY | O_CREAT | O_APPEND, 0644);
+        if (file < 0 || dup2(file, 100 + descriptor) < 0)
+            return false;
+        close(file);
+    }
+    for (int descriptor = 0; descriptor <= 2; ++descriptor) {
+        if (files.at(static_cast<size_t>(descriptor)).empty())
+            close(descriptor);
+        else if (dup2(100 + descriptor, descriptor) < 0)
+            return false;
+    }
+    return syscall(SYS_close_range, 3u, ~0u, 0u) == 0;
+}
 
 // In the child after fork: everything the options ask for, then the launcher. Never returns.
 [[noreturn]] void BecomeLauncher(const std::string& folder, const LaunchOptions& options) {
@@ -40,6 +61,8 @@ namespace {
         if (setrlimit(RLIMIT_STACK, &stack) != 0)
             _exit(125);
     }
+    if (!options.StandardFiles.empty() && !UseStandardFiles(options.StandardFiles))
+        _exit(124);
     for (int signal : options.IgnoredSignals)
         ::signal(signal, SIG_IGN);
     sigset_t mask;
@@ -47,6 +70,9 @@ namespace {
     for (int signal : options.BlockedSignals)
         sigaddset(&mask, signal);
     sigprocmask(SIG_SETMASK, &mask, nullptr);
+    if (options.WithoutProc && (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+                                mount("none", "/proc", "tmpfs", 0, nullptr) != 0))
+        _exit(123);
     if (chdir(folder.c_str()) != 0)
         _exit(126);
     if (options.Traced && ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0)
@@ -54,6 +80,15 @@ namespace {
     std::string program = options.Program.empty() ? LauncherPath() : options.Program;
     execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
     _exit(127);
+}
+
+// Whether the traced process holds the terminated text `path` at `address`.
+bool NameAt(pid_t pid, unsigned long long address, const std::string& path) {
+    std::string name(path.size() + 1, '\0');
+    iovec local = {&name[0], name.size()};
+    iovec remote = {reinterpret_cast<void*>(address), name.size()};
+    return process_vm_readv(pid, &local, 1, &remote, 1, 0) == static_cast<ssize_t>(name.size()) &&
+           name == path + '\0';
 }
 
 // Whether the syscall about to run tests the file `path` (the stat family, as glibc makes it).
@@ -65,13 +100,7 @@ bool StatsPath(pid_t pid, const __ptrace_syscall_info& info, const std::string& 
     else if (info.entry.nr == SYS_stat)
         address = info.entry.args[0];
 #endif
-    if (!address)
-        return false;
-    std::string name(path.size() + 1, '\0');
-    iovec local = {&name[0], name.size()};
-    iovec remote = {reinterpret_cast<void*>(address), name.size()};
-    return process_vm_readv(pid, &local, 1, &remote, 1, 0) == static_cast<ssize_t>(name.size()) &&
-           name == path + '\0';
+    return address && NameAt(pid, address, path);
 }
 
 void Pause(long milliseconds) {
@@ -108,6 +137,44 @@ long LastPidInNamespace() {
     _exit(written == sizeof(processes) ? 0 : 1);
 }
 
+// Runs a launcher started with Traced from syscall to syscall until `at` says the one about to run
+// is the moment, sends it `signal` there and lets it go on untraced.
+template <typename At>
+bool SignalWhen(TestProcess& launcher, int signal, At at) {
+    pid_t pid = static_cast<pid_t>(launcher.Handle);
+    int status;
+    // The stop after its exec.
+    if (waitpid(pid, &status, 0) != pid || !WIFSTOPPED(status))
+        return false;
+    if (ptrace(PTRACE_SETOPTIONS, pid, nullptr, PTRACE_O_TRACESYSGOOD | PTRACE_O_EXITKILL) != 0)
+        return false;
+    long deliver = 0;
+    for (;;) {
+        if (ptrace(PTRACE_SYSCALL, pid, nullptr, deliver) != 0 || waitpid(pid, &status, 0) != pid ||
+            !WIFSTOPPED(status))
+            return false;
+        deliver = 0;
+        if (WSTOPSIG(status) != (SIGTRAP | 0x80)) {
+            deliver = WSTOPSIG(status);  // a signal of its own: it gets it
+            continue;
+        }
+        __ptrace_syscall_info info;
+        if (ptrace(PTRACE_GET_SYSCALL_INFO, pid, sizeof(info), &info) <= 0)
+            return false;
+        if (info.op == PTRACE_SYSCALL_INFO_ENTRY && at(pid, info)) {
+            kill(pid, signal);
+            return ptrace(PTRACE_DETACH, pid, nullptr, nullptr) == 0;
+        }
+    }
+}
+
+// Whether the syscall about to run opens the file `path` (open or openat, as glibc makes it).
+bool OpensPath(pid_t pid, const __ptrace_syscall_info& info, const std::string& path) {
+    if (info.entry.nr != SYS_openat)
+        return false;
+    return NameAt(pid, info.entry.args[1], path);
+}
+
 }  // namespace
 
 XServer& Depth8Server() {
@@ -132,31 +199,27 @@ bool StartLauncher(const std::string& folder, const LaunchOptions& options, Test
 }
 
 bool SignalAtExistenceTest(TestProcess& launcher, const std::string& resolvedName, int signal) {
-    pid_t pid = static_cast<pid_t>(launcher.Handle);
-    int status;
-    // The stop after its exec.
-    if (waitpid(pid, &status, 0) != pid || !WIFSTOPPED(status))
-        return false;
-    if (ptrace(PTRACE_SETOPTIONS, pid, nullptr, PTRACE_O_TRACESYSGOOD | PTRACE_O_EXITKILL) != 0)
-        return false;
-    long deliver = 0;
-    for (;;) {
-        if (ptrace(PTRACE_SYSCALL, pid, nullptr, deliver) != 0 || waitpid(pid, &status, 0) != pid ||
-            !WIFSTOPPED(status))
-            return false;
-        deliver = 0;
-        if (WSTOPSIG(status) != (SIGTRAP | 0x80)) {
-            deliver = WSTOPSIG(status);  // a signal of its own: it gets it
-            continue;
+    return SignalWhen(launcher, signal,
+                      [&](pid_t pid, const __ptrace_syscall_info& info) { return StatsPath(pid, info, resolvedName); });
+}
+
+bool SignalAt(TestProcess& launcher, LauncherMoment moment, int signal) {
+    bool settingsOpened = false;
+    int reads = 0, connects = 0;
+    return SignalWhen(launcher, signal, [&](pid_t pid, const __ptrace_syscall_info& info) {
+        settingsOpened = settingsOpened || OpensPath(pid, info, "Settings.ini");
+        switch (moment) {
+        case LauncherMoment::SettingsRead:
+            return settingsOpened && info.entry.nr == SYS_read && ++reads == 2;
+        case LauncherMoment::GuardLock:
+            return info.entry.nr == SYS_flock;
+        case LauncherMoment::RecordConnect:
+            return info.entry.nr == SYS_connect && ++connects == 1;
+        case LauncherMoment::TestConnect:
+            return info.entry.nr == SYS_connect && ++connects == 2;
         }
-        __ptrace_syscall_info info;
-        if (ptrace(PTRACE_GET_SYSCALL_INFO, pid, sizeof(info), &info) <= 0)
-            return false;
-        if (info.op == PTRACE_SYSCALL_INFO_ENTRY && StatsPath(pid, info, resolvedName)) {
-            kill(pid, signal);
-            return ptrace(PTRACE_DETACH, pid, nullptr, nullptr) == 0;
-        }
-    }
+        return false;
+    });
 }
 
 bool CountProcessesOfRun(const std::string& folder, const LaunchOptions& options, int limit, int& processes,

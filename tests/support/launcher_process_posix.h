@@ -19,8 +19,12 @@ struct LaunchOptions {
     long StackLimitBytes = 0;              // 0: the test's own limit
     std::vector<int> IgnoredSignals;       // ignored when the launcher starts (as nohup does)
     std::vector<int> BlockedSignals;       // blocked when the launcher starts
-    bool Traced = false;                   // stopped at its start for SignalAtExistenceTest
+    bool Traced = false;                   // stopped at its start for SignalAtExistenceTest, SignalAt
+    // When not empty: the launcher starts with descriptors 0, 1 and 2 open on these three files
+    // (0 for reading, 1 and 2 for appending; "" leaves one closed) and no descriptor above them.
+    std::vector<std::string> StandardFiles;
     std::string Program;                   // empty: the launcher as built
+    bool WithoutProc = false;              // /proc hidden from it (an empty file system in its place)
 };
 
 // Starts the launcher in `folder`. Core dumps are off for it and what it starts.
@@ -30,6 +34,18 @@ bool StartLauncher(const std::string& folder, const LaunchOptions& options, Test
 // runner's test just before the start, so after the display switch), sends it `signal` there,
 // and lets it go on untraced. False when it ended or never got there.
 bool SignalAtExistenceTest(TestProcess& launcher, const std::string& resolvedName, int signal);
+
+// Moments in a launcher's run that a traced launcher can be signalled at.
+enum class LauncherMoment {
+    SettingsRead,  // amid the read of Settings.ini (its second read)
+    GuardLock,     // at the guard's lock, after the settings and before the display is looked at
+    RecordConnect, // at the connection of the display's record, its first
+    TestConnect,   // at the connection of the target mode's test, its second
+};
+
+// For a launcher started with Traced: lets it run up to `moment`, sends it `signal` there, and lets
+// it go on untraced. False when it ended or never got there.
+bool SignalAt(TestProcess& launcher, LauncherMoment moment, int signal);
 
 // Runs the launcher in `folder` to its end in a process namespace of its own, and counts the
 // processes that ran there: the launcher and every program it started, and theirs. A chain of

@@ -89,6 +89,10 @@ bool StartSuspended(const fs::path& program, const fs::path& folder, HANDLE& pro
 // Wide names of any length, so that a folder the ANSI code page cannot spell can be given.
 bool CountProcessesOfRun(const fs::path& program, const fs::path& folder, size_t limit, size_t& processes,
                          std::string& seen) {
+    // Wine starts its desktop helper for the first program that needs it. Started from here, it
+    // is in no job: one started inside the job would be ended with it below, and the next tests,
+    // racing to start it again, would see the helpers that lost the race end in their jobs.
+    GetDesktopWindow();
     HANDLE job = CreateJobObjectA(nullptr, nullptr);
     HANDLE port = CreateIoCompletionPort(INVALID_HANDLE_VALUE, nullptr, 0, 1);
     JOBOBJECT_ASSOCIATE_COMPLETION_PORT association = {job, port};

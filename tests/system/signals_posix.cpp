@@ -1,14 +1,17 @@
 // Signals to a launcher whose display is switched, on a real X server at depth 8: Ctrl-C and quit
-// from the terminal, hang-up and termination to the launcher alone or to its process group, and a
-// signal between the switch and the start. The mode always comes back once the task has ended,
-// the launcher ends with 0, and a second launcher started meanwhile starts nothing. A SIGTSTP at
-// any moment of the display work never stops the launcher while it holds the server grab, and a
-// launcher killed outright never leaves the output dark.
+// from the terminal, hang-up, termination and every other signal that ends a process by default
+// to the launcher alone or to its process group, and a signal before the switch, between the
+// switch and the start, or amid the settings read. The mode always comes back once the task has
+// ended, the launcher ends with 0, and a second launcher started meanwhile starts nothing. Faults
+// stay fatal. A SIGTSTP at any moment of the display work never stops the launcher while it holds
+// the server grab, and a launcher killed outright never leaves the output dark.
 #include <gtest/gtest.h>
 
 #include <poll.h>
 #include <signal.h>
+#include <stdio.h>
 #include <stdlib.h>
+#include <string.h>
 #include <time.h>
 #include <unistd.h>
 #include <xcb/xcb.h>
@@ -18,6 +21,7 @@
 #include <tuple>
 #include <vector>
 
+#include "display_probe_posix.h"
 #include "fixture_display.h"
 #include "fixture_files.h"
 #include "launcher_on_server_posix.h"
@@ -60,6 +64,24 @@ const Delivery Deliveries[] = {
     {"TerminateToTheLauncher", SIGTERM, false, "TERM\n"},
     {"HangUpToTheLauncher", SIGHUP, false, "HUP\n"},
     {"CtrlCToTheLauncher", SIGINT, false, ""},
+};
+
+// Every other signal that ends a process by default and can be caught (but for the faults), to the
+// launcher alone: each is passed on to the task, as a termination is.
+const Delivery PassedOn[] = {
+    {"User1", SIGUSR1, false, "USR1\n"},
+    {"User2", SIGUSR2, false, "USR2\n"},
+    {"BrokenPipe", SIGPIPE, false, "PIPE\n"},
+    {"Alarm", SIGALRM, false, "ALRM\n"},
+    {"VirtualTimer", SIGVTALRM, false, "VTALRM\n"},
+    {"ProfilingTimer", SIGPROF, false, "PROF\n"},
+    {"CpuLimit", SIGXCPU, false, "XCPU\n"},
+    {"FileSizeLimit", SIGXFSZ, false, "XFSZ\n"},
+    {"Poll", SIGPOLL, false, "POLL\n"},
+    {"PowerFailure", SIGPWR, false, "PWR\n"},
+    {"StackFault", SIGSTKFLT, false, "STKFLT\n"},
+    {"FirstRealTime", SIGRTMIN, false, "RTMIN\n"},
+    {"LastRealTime", SIGRTMAX, false, "RTMAX\n"},
 };
 
 class SignalTest : public ::testing::Test {
@@ -166,6 +188,8 @@ TEST_P(SignalToACatchingTask, LauncherWaitsForTheProgramThenRestoresAndEndsWithZ
 
 INSTANTIATE_TEST_SUITE_P(Signals, SignalToACatchingTask,
                          ::testing::Combine(::testing::ValuesIn(Deliveries), ::testing::Bool()), CaseName);
+INSTANTIATE_TEST_SUITE_P(EverySignal, SignalToACatchingTask,
+                         ::testing::Combine(::testing::ValuesIn(PassedOn), ::testing::Bool()), CaseName);
 
 class SignalThatEndsTheTask : public SignalOnAPath {};
 
@@ -188,6 +212,8 @@ TEST_P(SignalThatEndsTheTask, LauncherRestoresTheModeAndEndsWithZero) {
 INSTANTIATE_TEST_SUITE_P(Signals, SignalThatEndsTheTask,
                          ::testing::Combine(::testing::ValuesIn(Deliveries, Deliveries + 5), ::testing::Bool()),
                          CaseName);
+INSTANTIATE_TEST_SUITE_P(EverySignal, SignalThatEndsTheTask,
+                         ::testing::Combine(::testing::ValuesIn(PassedOn), ::testing::Bool()), CaseName);
 
 struct EarlySignal {
     const char* Name;
@@ -219,21 +245,29 @@ INSTANTIATE_TEST_SUITE_P(Signals, SignalBeforeTheStart,
                                            EarlySignal{"HangUpAfterTheSwitch", SIGHUP, true},
                                            EarlySignal{"CtrlCAfterTheSwitch", SIGINT, true},
                                            EarlySignal{"QuitAfterTheSwitch", SIGQUIT, true},
+                                           EarlySignal{"User1AfterTheSwitch", SIGUSR1, true},
+                                           EarlySignal{"RealTimeAfterTheSwitch", SIGRTMIN + 1, true},
+                                           EarlySignal{"PowerFailureAfterTheSwitch", SIGPWR, true},
                                            EarlySignal{"TerminateBeforeTheFallback", SIGTERM, false},
-                                           EarlySignal{"CtrlCBeforeTheFallback", SIGINT, false}), ByCaseName());
+                                           EarlySignal{"CtrlCBeforeTheFallback", SIGINT, false},
+                                           EarlySignal{"User2BeforeTheFallback", SIGUSR2, false},
+                                           EarlySignal{"LastRealTimeBeforeTheFallback", SIGRTMAX, false}),
+                         ByCaseName());
 
 struct Inheritance {
     const char* Name;
     std::vector<int> Ignored;
     std::vector<int> Blocked;
     const char* TaskIgnores;
+    const char* TaskBlocks = "-";
 };
 
 class SignalsTheTaskStartsWith : public SignalTest, public ::testing::WithParamInterface<Inheritance> {};
 
-// The task starts with nothing blocked, and with the stop signals at their defaults unless the
-// launcher itself was started with them ignored (nohup, a background job).
-TEST_P(SignalsTheTaskStartsWith, NothingBlockedAndOnlyInheritedIgnoresKept) {
+// The task starts with the signal mask the launcher was started with, as from system(), and with
+// the stop signals at their defaults unless the launcher itself was started with them ignored
+// (nohup, a background job).
+TEST_P(SignalsTheTaskStartsWith, TheLaunchersMaskAndOnlyInheritedIgnoresKept) {
     Folder.AddFixture(TaskFile);
     LaunchOptions options;
     options.Environment = Display;
@@ -243,7 +277,7 @@ TEST_P(SignalsTheTaskStartsWith, NothingBlockedAndOnlyInheritedIgnoresKept) {
     ExpectEndsWithZeroAndTheModeBack();
     auto runs = Folder.Runs(TaskFile);
     ASSERT_EQ(runs.size(), 1u);
-    EXPECT_EQ(runs[0].at("blocked"), "-");
+    EXPECT_EQ(runs[0].at("blocked"), GetParam().TaskBlocks);
     EXPECT_EQ(runs[0].at("ignored"), GetParam().TaskIgnores);
 }
 
@@ -254,7 +288,18 @@ INSTANTIATE_TEST_SUITE_P(Signals, SignalsTheTaskStartsWith,
                                            Inheritance{"LauncherWithStopSignalsBlocked",
                                                        {},
                                                        {SIGINT, SIGQUIT, SIGTERM, SIGHUP},
-                                                       "-"}), ByCaseName());
+                                                       "-",
+                                                       "HUP,INT,QUIT,TERM"},
+                                           Inheritance{"LauncherWithOtherSignalsBlocked",
+                                                       {},
+                                                       {SIGUSR2, SIGCHLD, SIGWINCH, SIGRTMAX},
+                                                       "-",
+                                                       "USR2,CHLD,WINCH,RTMAX"},
+                                           Inheritance{"LauncherWithOtherSignalsIgnored",
+                                                       {SIGUSR1, SIGPIPE, SIGRTMIN},
+                                                       {},
+                                                       "USR1,PIPE,RTMIN"}),
+                         ByCaseName());
 
 // SIGTSTP and SIGKILL at every moment of the display work, each case on a server of its own.
 
@@ -329,5 +374,90 @@ TEST_F(SignalDuringTheSwitch, LauncherKilledAtAnyMomentLeavesTheOutputLit) {
         PutBack(before);
     });
 }
+
+// --- a signal before the switch ----------------------------------------------------------------
+
+// A Settings.ini that takes minutes to read through.
+enum class LongSettings { None, SparseFile, Pagemap };
+
+struct SignalBeforeSwitch {
+    const char* Name;
+    int Signal;
+    LauncherMoment Moment;
+    LongSettings Settings = LongSettings::None;
+};
+
+class SignalBeforeTheSwitch : public SignalTest, public ::testing::WithParamInterface<SignalBeforeSwitch> {};
+
+// A stop that comes before the switch means no switch at all: the screen is not switched and
+// switched back for a program that is never started. One amid the settings read ends the read at
+// once, however long the rest would take: a sparse file of 64 GiB, or /proc/self/pagemap.
+TEST_P(SignalBeforeTheSwitch, NothingStartsAndTheDisplayIsNeverSet) {
+    Folder.AddFixture(TaskFile);
+    Folder.AddFixture(FallbackFile);
+    std::string settings = Folder.At("Settings.ini");
+    if (GetParam().Settings == LongSettings::Pagemap) {
+        std::remove(settings.c_str());
+        ASSERT_EQ(symlink("/proc/self/pagemap", settings.c_str()), 0);
+    } else if (GetParam().Settings == LongSettings::SparseFile) {
+        ASSERT_EQ(truncate(settings.c_str(), 64LL << 30), 0);
+    }
+    unsigned long setBefore = LastConfigurationSet();
+    LaunchOptions options;
+    options.Environment = Display;
+    options.Traced = true;
+    ASSERT_TRUE(StartLauncher(Folder.Path, options, Launcher));
+    ASSERT_TRUE(SignalAt(Launcher, GetParam().Moment, GetParam().Signal)) << "the launcher never got there";
+    ExpectEndsWithZeroAndTheModeBack();
+    EXPECT_TRUE(Folder.Runs(TaskFile).empty());
+    EXPECT_TRUE(Folder.Runs(FallbackFile).empty());
+    EXPECT_EQ(LastConfigurationSet(), setBefore) << "the display was set";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Signals, SignalBeforeTheSwitch,
+    ::testing::Values(
+        SignalBeforeSwitch{"TerminateInASparseFile", SIGTERM, LauncherMoment::SettingsRead, LongSettings::SparseFile},
+        SignalBeforeSwitch{"CtrlCInASparseFile", SIGINT, LauncherMoment::SettingsRead, LongSettings::SparseFile},
+        SignalBeforeSwitch{"User1InASparseFile", SIGUSR1, LauncherMoment::SettingsRead, LongSettings::SparseFile},
+        SignalBeforeSwitch{"TerminateInPagemap", SIGTERM, LauncherMoment::SettingsRead, LongSettings::Pagemap},
+        SignalBeforeSwitch{"CtrlCInPagemap", SIGINT, LauncherMoment::SettingsRead, LongSettings::Pagemap},
+        SignalBeforeSwitch{"TerminateAtTheGuard", SIGTERM, LauncherMoment::GuardLock},
+        SignalBeforeSwitch{"HangUpAtTheGuard", SIGHUP, LauncherMoment::GuardLock},
+        SignalBeforeSwitch{"CtrlCAtTheGuard", SIGINT, LauncherMoment::GuardLock},
+        SignalBeforeSwitch{"RealTimeAtTheGuard", SIGRTMIN, LauncherMoment::GuardLock},
+        SignalBeforeSwitch{"TerminateAtTheRecord", SIGTERM, LauncherMoment::RecordConnect},
+        SignalBeforeSwitch{"User1AtTheRecord", SIGUSR1, LauncherMoment::RecordConnect},
+        SignalBeforeSwitch{"AlarmAtTheRecord", SIGALRM, LauncherMoment::RecordConnect},
+        SignalBeforeSwitch{"LastRealTimeAtTheTest", SIGRTMAX, LauncherMoment::TestConnect},
+        SignalBeforeSwitch{"TerminateAtTheTest", SIGTERM, LauncherMoment::TestConnect},
+        SignalBeforeSwitch{"QuitAtTheTest", SIGQUIT, LauncherMoment::TestConnect}),
+    ByCaseName());
+
+// --- faults stay fatal ----------------------------------------------------------------------------
+
+class FaultSignal : public SignalTest, public ::testing::WithParamInterface<int> {};
+
+// A fault is the launcher's own, raised by its code: it ends the launcher as it would any program,
+// and is not passed on. The fallback path, so that no switched display is left behind.
+TEST_P(FaultSignal, EndsTheLauncherByThatSignal) {
+    Folder.AddFixture(FallbackFile, "catch\nblock\n");
+    LaunchOptions options;
+    // The sanitizer's own handlers would turn some faults into its report and exit status.
+    options.Environment = {"DISPLAY",
+                           "ASAN_OPTIONS=detect_leaks=0:handle_segv=0:handle_sigbus=0:handle_sigfpe=0:handle_sigill=0:"
+                           "handle_abort=0:handle_sigtrap=0"};
+    ASSERT_TRUE(StartLauncher(Folder.Path, options, Launcher));
+    ASSERT_TRUE(Folder.WaitForRuns(FallbackFile, 1, LauncherEndLimitMs));
+    ASSERT_EQ(kill(static_cast<pid_t>(Launcher.Handle), GetParam()), 0);
+    LauncherResult result = FinishLauncher(Launcher);
+    ASSERT_TRUE(result.Ended) << "the launcher went on";
+    EXPECT_EQ(result.ExitStatus, 128 + GetParam());
+    EXPECT_EQ(Folder.Read(std::string(FallbackFile) + ".signals"), "") << "a fault was passed on";
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, FaultSignal,
+                         ::testing::Values(SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGABRT, SIGSYS),
+                         [](const auto& info) { return std::string(sigabbrev_np(info.param)); });
 
 }  // namespace

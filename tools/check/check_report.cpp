@@ -278,6 +278,7 @@ CheckReport MakeReport() {
     const LaunchSettings& settings = report.Review.Settings;
     GuardAnswer guard;
     report.Guard = ProbeGuard(settings.ProjectName, &guard);
+    report.GuardFolder = GuardFolder(guard, report.GuardFolderReason);
     if (report.Guard == GuardState::NotCreated && settings.ProjectName[0]) {
         report.GuardReason = GuardRefusal(settings.ProjectName, guard);
         report.GuardCode = GuardRefusalCode(settings.ProjectName, guard);
@@ -340,6 +341,8 @@ std::string TextReport(const CheckReport& report, int width) {
         AddLine(out, "  - ", warning.Message, width);
     std::string guard = WordingOf(GuardWording, report.Guard).Line;
     AddLine(out, "Guard:         ", report.GuardHolder.empty() ? guard : guard + ". " + report.GuardHolder, width);
+    if (!report.GuardFolder.empty())
+        AddLine(out, "Guard folder:  ", Quoted(report.GuardFolder) + ": " + report.GuardFolderReason, width);
     AddLine(out, "Display:       ", report.Mode.Text, width);
     AddLine(out, "Target mode:   ", TargetLine(report), width);
     AddLine(out, "Switch:        ", WordingOf(ActionWording, report.Action).Line, width);
@@ -368,6 +371,8 @@ std::string JsonReport(const CheckReport& report) {
     }
     out += "],\"guard\":\"" + std::string(WordingOf(GuardWording, report.Guard).Word) + "\"";
     out += ",\"guard_reason\":" + JsonString(report.GuardReason);
+    out += ",\"guard_folder\":" + JsonString(report.GuardFolder);
+    out += ",\"guard_folder_reason\":" + JsonString(report.GuardFolderReason);
     out += ",\"guard_reason_code\":" + JsonString(report.GuardCode);
     out += ",\"guard_holder\":" + JsonString(report.GuardHolder);
     out += ",\"guard_holder_pid\":" + (report.GuardHolderPid ? std::to_string(report.GuardHolderPid) : "null");

@@ -43,6 +43,8 @@ struct CheckReport {
     SettingsReview Review;
     GuardState Guard;
     std::string GuardReason;  // why a named project has no guard; empty otherwise
+    std::string GuardFolder;  // where the guard's lock files lie (Linux); empty on Windows
+    std::string GuardFolderReason;  // why there
     std::string GuardCode;    // the same as a fixed word, also for an empty project name
     std::string GuardHolder;  // how to find the launcher that holds the guard; empty when none does
     long GuardHolderPid = 0;  // its process id, where the platform tells it

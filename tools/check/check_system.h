@@ -21,6 +21,9 @@ bool IsPlatformHelpWord(const char* argument);
 bool IsPlatformJsonWord(const char* argument);
 extern const char PlatformHelpLine[];
 
+// The folder the guard's lock files lie in, from the answer that CreateInstanceGuard kept, with why
+// there in `reason`; empty where the guard is no file (Windows) or no folder was looked for.
+std::string GuardFolder(const GuardAnswer& answer, std::string& reason);
 // Why no guard was made for the non-empty project name `name`, in words, from the answer that
 // CreateInstanceGuard kept.
 std::string GuardRefusal(const char* name, const GuardAnswer& answer);

@@ -203,8 +203,10 @@ void OnTaskValue(ReviewState& state, const std::string& token) {
         Warn(state, "task-name-empty", line, token,
              "The task value " + Quoted(token) + " gives an empty name: the launcher drops the first double quote "
                  "and ends the name at the next one, so it looks for \".exe\".",
-             meant.empty() ? "Write the program's name between the double quotes: " + RightForm(TaskKey, "", TaskPlaceholder) + "."
-                           : "Write the name between one pair of double quotes: " + RightForm(TaskKey, meant, "") + ".");
+             meant.empty()
+                 ? "Write the program's name between the double quotes: " + RightForm(TaskKey, "", TaskPlaceholder) +
+                       "."
+                 : "Write the name between one pair of double quotes: " + RightForm(TaskKey, meant, "") + ".");
     if (EndsWithIgnoringCase(name, ".exe"))
         Warn(state, "task-value-has-exe", line, token,
              "The task value " + Quoted(token) + " ends in \".exe\", and the launcher appends another: it starts " +
@@ -239,7 +241,8 @@ void CheckTaskBlank(ReviewState& state, const std::string& next) {
     size_t folderEnd = meant.find_last_of(PathSeparators);
     if (folderEnd != std::string::npos && folderEnd > open.size() - 1)
         Warn(state, "task-name-blank", state.OpenTaskLine, open + " " + next,
-             what + " The blank is in the folder " + Quoted(meant.substr(0, folderEnd)) + ", not in the program's name.",
+             what + " The blank is in the folder " + Quoted(meant.substr(0, folderEnd)) +
+                 ", not in the program's name.",
              "Put the launcher and Settings.ini in that folder, start the launcher there, and write the name alone: " +
                  RightForm(TaskKey, meant.substr(folderEnd + 1), TaskPlaceholder) + ".");
     else
@@ -255,7 +258,8 @@ void Record(void* context, SettingsEvent event, const char* bytes, int length) {
         state.Text.append(bytes, static_cast<size_t>(length));
         return;
     }
-    state.Events.push_back(ScanEvent{event, bytes != nullptr, bytes ? std::string(bytes, static_cast<size_t>(length)) : ""});
+    std::string token = bytes ? std::string(bytes, static_cast<size_t>(length)) : "";
+    state.Events.push_back(ScanEvent{event, bytes != nullptr, token});
 }
 
 // Finds the word of the event's token: a new token, except where the event is the second about
@@ -297,7 +301,8 @@ void GoThrough(ReviewState& state, const ScanEvent& event) {
         Warn(state, "task-value-too-long", state.TaskValueLine, token,
              "The task value " + Quoted(token) + " is too long: a task name holds at most 75 bytes before \".exe\". "
              "The launcher refuses it and has no task program.",
-             "Give the program a shorter name, or start the launcher in the program's folder and write its name alone.");
+             "Give the program a shorter name, or start the launcher in the program's folder and write its name "
+             "alone.");
         break;
     case SettingsEvent::ProjectKeySeen:
         state.ProjectKeySeen = true;
@@ -474,13 +479,15 @@ std::vector<IniLine> FindIniLines(const ReviewState& state) {
             continue;
         }
         KeyShape shape = ShapeOf(WordAt(state, first));
-        bool assigned = shape.Separator == '=' || (!shape.Separator && next > first + 1 && WordAt(state, first + 1)[0] == '=');
+        bool equalsNext = next > first + 1 && WordAt(state, first + 1)[0] == '=';
+        bool assigned = shape.Separator == '=' || (!shape.Separator && equalsNext);
         const char* key = shape.Hash || !assigned ? nullptr : MeantKey(shape, true);
         if (!key)
             continue;
         std::string value = text.substr(text.find('=') + 1);
         value.erase(0, value.find_first_not_of(" \t"));
-        lines.push_back(IniLine{line, text, RightForm(key, MeantValue(value, key == TaskKey), PlaceholderFor(key)), key});
+        std::string right = RightForm(key, MeantValue(value, key == TaskKey), PlaceholderFor(key));
+        lines.push_back(IniLine{line, text, right, key});
     }
     return lines;
 }

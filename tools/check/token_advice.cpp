@@ -104,7 +104,8 @@ std::string HowItMisses(const KeyShape& shape, const std::string& key, bool hash
     else if (!shape.Separator)
         clauses.push_back(colonAfter ? "it has a blank before its colon" : "it has no colon");
     if (!shape.Glued.empty())
-        clauses.push_back("its value is written against the " + std::string(shape.Separator == '=' ? "\"=\"" : "colon"));
+        clauses.push_back(std::string("its value is written against the ") +
+                          (shape.Separator == '=' ? "\"=\"" : "colon"));
     return JoinedClauses(clauses);
 }
 

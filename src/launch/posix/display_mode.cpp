@@ -6,6 +6,7 @@
 #include "launch/platform.h"
 #include "monotonic_clock.h"
 #include "randr_view.h"
+#include "stop_signals.h"
 
 namespace {
 
@@ -16,10 +17,17 @@ const int RestoreRetryMs = 10000;
 const int FirstRetryPauseMs = 50;
 const int LongestRetryPauseMs = 1000;
 
+// A switch that a stop signal came before is not made, and then there is nothing to put back:
+// the screen is not changed twice for a program that is never started.
+bool SwitchWithheld = false;
+
 // Reads the display on a connection of the operation's own, keeping in `answer` how far it got
-// and what it saw on the way, and hands a ready view to `use`.
+// and what it saw on the way, and hands a ready view to `use`. After a stop signal nothing will
+// be started, so the display is not even looked at.
 template <typename Use>
 void WithView(DisplayAnswer& answer, Use use) {
+    if (StopArrived())
+        return;
     XConnection x;
     RandrView view{};
     answer.LimitMs = XSilenceLimitMs;
@@ -109,13 +117,17 @@ ChangeRequests QueueChange(const XConnection& x, const DisplayModeRecord& mode, 
     return requests;
 }
 
-enum class Outcome { Done, TryAgain };
+enum class Outcome { Done, TryAgain, Withheld };
 
 // Sends the change in one piece, with no signal able to stop or end the process between the grab
-// and its release.
+// and its release. A switch (not a restore) is withheld when a stop signal came before it.
 Outcome SendChange(XConnection& x, const DisplayModeRecord& mode, xcb_timestamp_t config) {
     sigset_t previous;
     HoldAsynchronousSignals(previous);
+    if (!mode.IsRestore && StopRequested(previous)) {
+        ReleaseAsynchronousSignals(previous);
+        return Outcome::Withheld;
+    }
     ChangeRequests requests = QueueChange(x, mode, config);
     FlushX(x);
     ReleaseAsynchronousSignals(previous);
@@ -174,14 +186,18 @@ bool TestTargetMode(DisplayModeRecord& targetMode) {
 }
 
 // The switch is one attempt; the restore (IsRestore) is tried again for a while, so that a server
-// that is briefly unreachable still gets the recorded mode back.
+// that is briefly unreachable still gets the recorded mode back. After a withheld switch the
+// restore has nothing to do.
 void ApplyMode(const DisplayModeRecord& mode) {
-    if (!mode.Valid)
+    if (!mode.Valid || (mode.IsRestore && SwitchWithheld))
         return;
+    if (!mode.IsRestore) {
+        SwitchWithheld = StopArrived() || SetConfiguration(mode) == Outcome::Withheld;
+        return;
+    }
     long long giveUp = MonotonicNs() + RestoreRetryMs * NanosecondsPerMs;
     int pause = FirstRetryPauseMs;
-    while (SetConfiguration(mode) == Outcome::TryAgain && mode.IsRestore &&
-           MonotonicNs() + pause * NanosecondsPerMs < giveUp) {
+    while (SetConfiguration(mode) == Outcome::TryAgain && MonotonicNs() + pause * NanosecondsPerMs < giveUp) {
         PauseMs(pause);
         pause = pause * 2 < LongestRetryPauseMs ? pause * 2 : LongestRetryPauseMs;
     }

@@ -1,8 +1,9 @@
 // The instance guard: an exclusive flock on an empty file named after the project, in the user's
 // private run-time directory: "$XDG_RUNTIME_DIR/vgalaunch", or "/tmp/vgalaunch-<uid>" where
-// XDG_RUNTIME_DIR is not set. The kernel frees the lock when the process ends, however it ends.
-// The directory must be this user's own, mode 0700 and no symlink, so that no other user can
-// take, block or see a project's guard; where it is not, the launcher goes on unguarded.
+// XDG_RUNTIME_DIR is not set or names no folder of the user's own with mode 0700. The kernel frees
+// the lock when the process ends, however it ends. The directory must be this user's own, mode
+// 0700 and no symlink, so that no other user can take, block or see a project's guard; where it
+// is not, the launcher goes on unguarded.
 #include <errno.h>
 #include <fcntl.h>
 #include <stdlib.h>
@@ -14,6 +15,7 @@
 #include "guard_folder.h"
 #include "launch/program_name.h"
 #include "settings/launch_settings.h"  // SettingsTextCapacity
+#include "stop_signals.h"
 
 namespace {
 
@@ -46,14 +48,40 @@ GuardFolderVerdict VerdictOn(const struct stat& status) {
     return (status.st_mode & 07777) == 0700 ? GuardFolderVerdict::Usable : GuardFolderVerdict::WrongMode;
 }
 
-// The private folder `name` in `parent`, created if missing; its descriptor, or -1 unless it is a
-// directory (not a symlink: O_PATH with O_NOFOLLOW opens the link itself) owned by this user with
-// mode 0700. `answer` keeps the verdict.
+// Whether `runtime` is a run-time folder as the XDG base directory rules have it: an absolute
+// path to a folder of this user's own that no one else may enter, by the guard folder's own rule.
+// One that is not (gone, a file, another user's, open to others) would leave the launcher
+// unguarded, so it is passed over.
+RuntimeDirUse RuntimeDirOf(const char* runtime) {
+    if (!runtime || !runtime[0])
+        return RuntimeDirUse::Unset;
+    if (runtime[0] != '/')
+        return RuntimeDirUse::NotAbsolute;
+    struct stat status;
+    if (stat(runtime, &status) != 0)
+        return RuntimeDirUse::Missing;
+    switch (VerdictOn(status)) {
+    case GuardFolderVerdict::Usable:
+        return RuntimeDirUse::Used;
+    case GuardFolderVerdict::OtherOwner:
+        return RuntimeDirUse::OtherUser;
+    case GuardFolderVerdict::WrongMode:
+        return RuntimeDirUse::OpenMode;
+    default:
+        return RuntimeDirUse::NoFolder;
+    }
+}
+
+// The private folder `name` in `parent`, created if missing (0700 whatever the umask); its
+// descriptor, or -1 unless it is a directory (not a symlink: O_PATH with O_NOFOLLOW opens the link
+// itself) owned by this user with mode 0700. `answer` keeps the verdict.
 int OpenPrivateFolder(int parent, const char* name, GuardAnswer& answer) {
     answer.Folder = GuardFolderVerdict::CannotOpen;
     if (parent < 0)
         return -1;
-    mkdirat(parent, name, 0700);
+    // The folder just made is this user's, in a parent where no other user can replace it.
+    if (mkdirat(parent, name, 0700) == 0)
+        fchmodat(parent, name, 0700, 0);
     int folder = openat(parent, name, O_PATH | O_NOFOLLOW | O_CLOEXEC);
     struct stat status;
     if (folder < 0 || fstat(folder, &status) != 0) {
@@ -72,7 +100,7 @@ int OpenPrivateFolder(int parent, const char* name, GuardAnswer& answer) {
 
 // The user's guard folder, or -1. The parent folder is trusted as it is found.
 int OpenGuardFolder(GuardAnswer& answer) {
-    answer.FolderParent = GuardFolderParent(answer.FolderName);
+    answer.FolderParent = GuardFolderParent(answer.FolderName, answer.Runtime);
     int parent = open(answer.FolderParent, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (parent < 0)
         answer.Error = errno;
@@ -111,9 +139,10 @@ bool GuardFileName(const char* project, char (&name)[GuardFileNameCapacity]) {
 
 }  // namespace
 
-const char* GuardFolderParent(char (&name)[GuardFolderNameCapacity]) {
+const char* GuardFolderParent(char (&name)[GuardFolderNameCapacity], RuntimeDirUse& why) {
     const char* runtime = getenv("XDG_RUNTIME_DIR");
-    if (runtime && runtime[0] == '/') {
+    why = RuntimeDirOf(runtime);
+    if (why == RuntimeDirUse::Used) {
         CopyText(RuntimeFolderName, name, 0, GuardFolderNameCapacity);
         return runtime;
     }
@@ -127,22 +156,30 @@ GuardState CreateInstanceGuard(const char* name, InstanceGuard& guard) {
     char fileName[GuardFileNameCapacity];
     if (name[0] == '\0' || !GuardFileName(name, fileName))
         return GuardState::NotCreated;  // an empty name excludes nothing, like an unnamed mutex
+    // After a stop signal nothing is started, so nothing needs excluding; the name may be cut short
+    // by the stopped read, and no lock file is made for it.
+    if (StopArrived())
+        return GuardState::NotCreated;
     int folder = OpenGuardFolder(guard.Answer);
     if (folder < 0)
         return GuardState::NotCreated;
-    int file = openat(folder, fileName, O_RDWR | O_CREAT | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0600);
+    // Read-only: flock needs no more. The file is made 0600 whatever the umask it was made under.
+    int file = openat(folder, fileName, O_RDONLY | O_CREAT | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0600);
     guard.Answer.Error = file < 0 ? errno : 0;
     close(folder);
     if (file < 0)
         return GuardState::NotCreated;
+    struct stat status;
+    bool known = fstat(file, &status) == 0;
+    if (known && (status.st_mode & 07777) != 0600 && status.st_uid == geteuid())
+        fchmod(file, 0600);
     if (flock(file, LOCK_EX | LOCK_NB) == 0) {
         guard.Descriptor = file;
         return GuardState::Owned;
     }
     int error = errno;
     guard.Answer.Error = error;
-    struct stat status;
-    if (error == EWOULDBLOCK && fstat(file, &status) == 0) {
+    if (error == EWOULDBLOCK && known) {
         guard.Answer.LockDevice = status.st_dev;
         guard.Answer.LockInode = status.st_ino;
     }

@@ -2,6 +2,7 @@
 #include <errno.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/auxv.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 
@@ -35,10 +36,13 @@ int StatusOf(int waitStatus) {
 }
 
 // The launcher's own file, under whatever name or link: starting it would start a chain of
-// launchers, each waiting for the next.
+// launchers, each waiting for the next. Without /proc, the file is the one it was started by, a
+// name relative to the starting folder, which the launcher never leaves.
 bool IsLauncherItself(const struct stat& program) {
     struct stat own;
-    return stat("/proc/self/exe", &own) == 0 && own.st_dev == program.st_dev && own.st_ino == program.st_ino;
+    const char* started = reinterpret_cast<const char*>(getauxval(AT_EXECFN));
+    bool known = stat("/proc/self/exe", &own) == 0 || (started && stat(started, &own) == 0);
+    return known && own.st_dev == program.st_dev && own.st_ino == program.st_ino;
 }
 
 // Starts the program unless a stop signal came first; the signals are blocked meanwhile, so that

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include "launch/platform.h"
+#include "stop_signals.h"
 
 SettingsFileState OpenSettingsFile(SettingsFile& file) {
     // O_NONBLOCK keeps a FIFO of that name from blocking the open; on a regular file it changes nothing.
@@ -22,9 +23,13 @@ SettingsFileState OpenSettingsFile(SettingsFile& file) {
     return known && S_ISDIR(status.st_mode) ? SettingsFileState::IsDirectory : SettingsFileState::Unreadable;
 }
 
+// A stop signal ends the read as the end of the file would: nothing is started after it, so a
+// file that takes long to read (a huge sparse one, a file under /proc) need not be read through.
 int ReadSettingsFile(void* file, unsigned char* buffer, int capacity) {
     int descriptor = static_cast<SettingsFile*>(file)->Descriptor;
     for (;;) {
+        if (StopArrived())
+            return 0;
         ssize_t got = read(descriptor, buffer, static_cast<size_t>(capacity));
         if (got >= 0)
             return static_cast<int>(got);

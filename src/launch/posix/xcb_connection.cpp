@@ -47,11 +47,26 @@ int AboveStandard(int descriptor) {
 // a pipe of our own, read afterwards; the caller's standard error is put back after.
 struct QuietStandardError {
     int Saved;     // the caller's descriptor 2, or -1 when it was closed
+    int Flags;     // its descriptor flags, close-on-exec among them, given back with it
     int Reader;    // our end of the pipe
 };
 
+// Descriptor 2 as the caller had it: the same file with the same descriptor flags (dup2 alone
+// would drop close-on-exec), or closed.
+void PutBackStandardError(QuietStandardError& quiet) {
+    if (quiet.Saved < 0) {
+        close(2);
+        return;
+    }
+    dup3(quiet.Saved, 2, quiet.Flags >= 0 && (quiet.Flags & FD_CLOEXEC) ? O_CLOEXEC : 0);
+    close(quiet.Saved);
+}
+
 bool SilenceStandardError(QuietStandardError& quiet) {
+    quiet.Flags = fcntl(2, F_GETFD);
     quiet.Saved = fcntl(2, F_DUPFD_CLOEXEC, 3);
+    if (quiet.Flags >= 0 && quiet.Saved < 0)
+        return false;  // an open descriptor 2 that cannot be kept is left alone
     int ends[2];
     if (pipe2(ends, O_CLOEXEC | O_NONBLOCK) != 0) {
         if (quiet.Saved >= 0)
@@ -66,10 +81,7 @@ bool SilenceStandardError(QuietStandardError& quiet) {
     if (!moved) {
         if (quiet.Reader >= 0)
             close(quiet.Reader);
-        if (quiet.Saved >= 0) {
-            dup2(quiet.Saved, 2);
-            close(quiet.Saved);
-        }
+        PutBackStandardError(quiet);
         return false;
     }
     return true;
@@ -77,12 +89,7 @@ bool SilenceStandardError(QuietStandardError& quiet) {
 
 // Gives the caller's descriptor 2 back; true when XCB wrote a refusal meanwhile.
 bool RestoreStandardError(QuietStandardError& quiet, char* refusal, int capacity) {
-    if (quiet.Saved >= 0) {
-        dup2(quiet.Saved, 2);
-        close(quiet.Saved);
-    } else {
-        close(2);
-    }
+    PutBackStandardError(quiet);
     char scratch[1];
     char* into = refusal && capacity > 1 ? refusal : scratch;
     ssize_t got = read(quiet.Reader, into, into == scratch ? 1 : capacity - 1);

@@ -84,7 +84,8 @@ Reason WhyNotRead(const DisplayAnswer& answer) {
     switch (answer.View) {
     case ViewResult::Broken:
         return {"stopped-answering", "the X server at DISPLAY=" + name + " stopped answering (silent for " +
-                                         Seconds(answer.LimitMs) + ", or not done within " + Seconds(answer.CapMs) + ")"};
+                                         Seconds(answer.LimitMs) + ", or not done within " +
+                                         Seconds(answer.CapMs) + ")"};
     case ViewResult::NoRandr12:
         return {"no-randr-1.2", "the X server at DISPLAY=" + name + " has no RandR 1.2" +
                                     (answer.RandrMajor ? " (it has RandR " + std::to_string(answer.RandrMajor) + "." +
@@ -152,16 +153,18 @@ std::string ExplainRefusal(const DisplayModeRecord& target) { return ReasonOf(ta
 std::string ReasonCode(const DisplayModeRecord& record) {
     if (record.Valid)
         return "";
-    const char* code = ReasonOf(record, record.Answer.Open == XOpenResult::Open && record.Answer.View == ViewResult::Ready &&
-                                            record.Answer.Target != TargetResult::Accepted)
-                           .Code;
+    const DisplayAnswer& answer = record.Answer;
+    bool tested = answer.Open == XOpenResult::Open && answer.View == ViewResult::Ready &&
+                  answer.Target != TargetResult::Accepted;
+    const char* code = ReasonOf(record, tested).Code;
     return code ? code : "no-answer";
 }
 
 ProgramProbe ProbeProgram(const char* resolvedName) {
     struct stat status;
     if (stat(resolvedName, &status) != 0)
-        return {ProgramState::Missing, errno == ENOENT ? "" : std::strerror(errno), errno == ENOENT ? "" : "cannot-look"};
+        return errno == ENOENT ? ProgramProbe{ProgramState::Missing, "", ""}
+                               : ProgramProbe{ProgramState::Missing, std::strerror(errno), "cannot-look"};
     if (S_ISDIR(status.st_mode))
         return {ProgramState::Directory, "", ""};
     if (!S_ISREG(status.st_mode))

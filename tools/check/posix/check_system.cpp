@@ -8,6 +8,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
@@ -18,6 +19,48 @@ void EndOfRun() {}
 bool IsPlatformHelpWord(const char*) { return false; }
 bool IsPlatformJsonWord(const char*) { return false; }
 const char PlatformHelpLine[] = "";
+
+namespace {
+
+std::string ModeDigits(unsigned mode) {
+    return std::to_string((mode >> 6) & 7) + std::to_string((mode >> 3) & 7) + std::to_string(mode & 7);
+}
+
+// Why XDG_RUNTIME_DIR was passed over, in words: the figures are looked at again for them.
+std::string RuntimeProblem(RuntimeDirUse use, const char* runtime) {
+    std::string named = "XDG_RUNTIME_DIR \"" + std::string(runtime ? runtime : "") + "\"";
+    struct stat status;
+    bool found = runtime && stat(runtime, &status) == 0;
+    switch (use) {
+    case RuntimeDirUse::Used:
+        break;
+    case RuntimeDirUse::Unset:
+        return "XDG_RUNTIME_DIR is not set";
+    case RuntimeDirUse::NotAbsolute:
+        return named + " is no absolute path";
+    case RuntimeDirUse::Missing:
+        return named + " does not exist";
+    case RuntimeDirUse::NoFolder:
+        return named + " is no folder";
+    case RuntimeDirUse::OtherUser:
+        return named + " belongs to another user" + (found ? " (uid " + std::to_string(status.st_uid) + ")" : "");
+    case RuntimeDirUse::OpenMode:
+        return named + " has mode " + (found ? ModeDigits(status.st_mode) : "?") + ", not 700";
+    }
+    return named + " is a folder of this user's own with mode 700";
+}
+
+}  // namespace
+
+std::string GuardFolder(const GuardAnswer& answer, std::string& reason) {
+    reason.clear();
+    if (!answer.FolderParent)
+        return "";
+    reason = RuntimeProblem(answer.Runtime, getenv("XDG_RUNTIME_DIR"));
+    if (answer.Runtime != RuntimeDirUse::Used)
+        reason += ", so the launcher's folder in /tmp is used";
+    return std::string(answer.FolderParent) + "/" + answer.FolderName;
+}
 
 // The launcher takes a guard only in a folder that is this user's own; where the folder passed,
 // the lock file in it could not be made (or locked).
@@ -39,8 +82,7 @@ std::string GuardRefusal(const char*, const GuardAnswer& answer) {
         problem = "belongs to another user (uid " + std::to_string(answer.Owner) + ")";
         break;
     case GuardFolderVerdict::WrongMode:
-        problem = "has mode " + std::to_string((answer.Mode >> 6) & 7) + std::to_string((answer.Mode >> 3) & 7) +
-                  std::to_string(answer.Mode & 7) + ", not 700";
+        problem = "has mode " + ModeDigits(answer.Mode) + ", not 700";
         break;
     case GuardFolderVerdict::Usable:
         return "the lock file for it cannot be made in \"" + folder + "\"";
@@ -107,8 +149,9 @@ std::string FindGuardHolder(const GuardAnswer& answer, const std::string&, long&
     if (!pid)
         return "The lock's holder is not listed in /proc/locks, so its process cannot be named.";
     std::string folder = FolderOf(pid);
-    return "It is process " + std::to_string(pid) +
-           (folder.empty() ? "" : ", started in " + Quoted(folder)) + " (end it with: kill " + std::to_string(pid) + ").";
+    std::string id = std::to_string(pid);
+    return "It is process " + id + (folder.empty() ? "" : ", started in " + Quoted(folder)) + " (end it with: kill " +
+           id + ").";
 }
 
 // File names are bytes: a UTF-8 name in Settings.ini finds a file saved under that name.

@@ -56,6 +56,12 @@ bool IsPlatformHelpWord(const char* argument) {
     return std::string(argument) == "/?" || std::string(argument) == "-?";
 }
 
+// A mutex: no folder.
+std::string GuardFolder(const GuardAnswer&, std::string& reason) {
+    reason.clear();
+    return "";
+}
+
 // The last-error code of the launcher's own CreateMutexA.
 std::string GuardRefusal(const char* name, const GuardAnswer& answer) {
     DWORD error = answer.Error;

@@ -705,6 +705,22 @@ TEST_F(CheckTest, SaysWhereSettingsIsWhenTheLauncherStartsElsewhere) {
     EXPECT_EQ(LineOf(here, "Warnings:"), "Warnings:      none");
 }
 
+// The same where the folder holds a link to the launcher in the game's folder.
+TEST_F(CheckTest, SaysWhereSettingsIsBesideTheLauncherALinkLeadsTo) {
+    TestFolder game;
+    game.Write("Settings.ini", SettingsWithTask());
+    std::filesystem::copy_file(LauncherPath(), game.At(LauncherFile));
+    std::error_code error;
+    std::filesystem::create_symlink(game.At(LauncherFile), Folder.At(LauncherFile), error);
+    if (error)
+        GTEST_SKIP() << "no symbolic link can be made here: " << error.message();
+    json report = Json();
+    ASSERT_FALSE(report["warnings"].empty());
+    EXPECT_EQ(Text(report["warnings"][0]["kind"]), "settings-elsewhere");
+    EXPECT_TRUE(std::filesystem::equivalent(Text(report["warnings"][0]["token"]), game.Path))
+        << Text(report["warnings"][0]["token"]);
+}
+
 // The usual case on a desktop without 256 colours and without "Morlix.exe": said in plain words.
 TEST_F(CheckTest, ARefusingDisplayWithoutTheFallbackSaysSoPlainly) {
     Folder.Write("Settings.ini", SettingsWithTask());

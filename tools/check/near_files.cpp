@@ -122,17 +122,37 @@ std::string LauncherCopied(const std::string& resolvedName) {
     return "";
 }
 
-void WarnOfSettingsElsewhere(const std::string& folder, std::vector<SettingsWarning>& warnings) {
+namespace {
+
+// Folders whose Settings.ini tells that the launcher was meant to start there: the tool's own, and
+// the one that a link named like the launcher in the current folder leads to.
+std::vector<std::string> LauncherFolders() {
+    std::vector<std::string> folders;
     std::string own = OwnFolder();
+    if (!own.empty())
+        folders.push_back(own);
     std::error_code error;
-    if (own.empty() || std::filesystem::equivalent(own, ".", error))
+    std::filesystem::path linked =
+        std::filesystem::canonical(std::string(CurrentDirectoryPrefix) + LauncherFileName, error);
+    if (!error)
+        folders.push_back(linked.parent_path().string());
+    return folders;
+}
+
+}  // namespace
+
+void WarnOfSettingsElsewhere(const std::string& folder, std::vector<SettingsWarning>& warnings) {
+    for (const std::string& place : LauncherFolders()) {
+        std::error_code error;
+        if (std::filesystem::equivalent(place, ".", error) ||
+            !std::filesystem::is_regular_file(Joined(place, SettingsFileName), error))
+            continue;
+        warnings.insert(warnings.begin(),
+                        MakeWarning("settings-elsewhere", 0, place,
+                                    "Settings.ini is in " + Quoted(place) +
+                                        ", but the launcher reads it from the folder it starts in, " + Quoted(folder) +
+                                        ".",
+                                    "To start it there, " + StartInAdvice(place) + "."));
         return;
-    std::string beside = Joined(own, SettingsFileName);
-    if (!std::filesystem::is_regular_file(beside, error))
-        return;
-    warnings.insert(warnings.begin(),
-                    MakeWarning("settings-elsewhere", 0, own,
-                                "Settings.ini is in " + Quoted(own) +
-                                    ", but the launcher reads it from the folder it starts in, " + Quoted(folder) + ".",
-                                "To start it there, " + StartInAdvice(own) + "."));
+    }
 }

@@ -15,5 +15,6 @@ void WarnOfNearPrograms(const std::string& resolvedName, bool task, std::vector<
 // current folder or beside this tool. Empty when it is none.
 std::string LauncherCopied(const std::string& resolvedName);
 
-// Warns where Settings.ini is missing in the current folder `folder` but lies beside this tool.
+// Warns where Settings.ini is missing in the current folder `folder` but lies beside this tool, or
+// beside the launcher that a link named like it in this folder leads to.
 void WarnOfSettingsElsewhere(const std::string& folder, std::vector<SettingsWarning>& warnings);

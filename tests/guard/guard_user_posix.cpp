@@ -377,6 +377,32 @@ INSTANTIATE_TEST_SUITE_P(GuardUser, GuardUnderAUmask, ::testing::Values(0022, 00
                              return std::string(name);
                          });
 
+// A lock file left read-only (by an earlier run under such a umask) still guards: the guard needs
+// no write access to it, and makes it 0600 again. As a user of no privileges, whom the mode binds.
+TEST(GuardUser, LockFileLeftReadOnlyStillGuards) {
+    REQUIRE_ROOT();
+    TestFolder runtime;
+    ASSERT_EQ(chown(runtime.Path.c_str(), UserUid(), UserUid()), 0);
+    std::vector<std::string> environment = {"XDG_RUNTIME_DIR=" + runtime.Path};
+    std::string lockFile = runtime.At("vgalaunch/Read%20Only");
+    ASSERT_EQ(RunAs(UserUid(), environment, [&] {
+                  return mkdir(runtime.At("vgalaunch").c_str(), 0700) == 0 &&
+                                 close(open(lockFile.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0400)) == 0 &&
+                                 chmod(lockFile.c_str(), 0400) == 0
+                             ? 0
+                             : 1;
+              }),
+              0);
+    Holder first;
+    ASSERT_TRUE(first.Start(UserUid(), environment, [&] { return TakeAndHold("Read Only"); }));
+    EXPECT_EQ(first.Result, StateCode(GuardState::Owned)) << "0 owned, 1 taken, 2 not created";
+    EXPECT_EQ(RunAs(UserUid(), environment, [&] { return StateCode(ProbeGuard("Read Only")); }),
+              StateCode(GuardState::Taken));
+    struct stat file;
+    ASSERT_EQ(stat(lockFile.c_str(), &file), 0);
+    EXPECT_EQ(file.st_mode & 07777, 0600u);
+}
+
 // --- a run-time folder that is set but unfit --------------------------------------------------------
 
 struct UnfitRuntime {

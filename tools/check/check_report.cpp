@@ -232,10 +232,12 @@ std::string NextStepOf(const CheckReport& report) {
     // The fallback starts here, but on a display that takes the mode the task program would not.
     const ProgramLook& task = report.Task;
     if (report.Result == Outcome::Fallback && !task.Name.empty() && !Startable(task)) {
+        std::string name = task.ResolvedName.empty() ? task.Name : task.ResolvedName;
         std::string where = task.NameResolved && task.Probe.State == ProgramState::Missing
                                 ? Quoted(task.Name) + " in " + Quoted(report.Folder)
-                                : "itself in place of " + Quoted(task.ResolvedName.empty() ? task.Name : task.ResolvedName);
-        return "Put the task program " + where + ": on a display that can show 256 colours the launcher would start it.";
+                                : "itself in place of " + Quoted(name);
+        return "Put the task program " + where +
+               ": on a display that can show 256 colours the launcher would start it.";
     }
     if (report.Result != Outcome::Nothing)
         return "Nothing: all is well when the launcher starts in " + Quoted(report.Folder) + ".";

@@ -172,7 +172,7 @@ bool FallbackMissing(const CheckReport& report) {
 
 std::string OutcomeLine(const CheckReport& report) {
     std::string status = " (exit status " + std::to_string(static_cast<int>(report.Result)) + ")";
-    if (FallbackMissing(report))
+    if (report.Result == Outcome::Nothing && FallbackMissing(report))
         return "Nothing would start: this screen cannot be set to 640 x 480 in 256 colours, and there is no "
                "Morlix.exe here to run instead" + status;
     std::string line = WordingOf(OutcomeWording, report.Result).Line + status;

@@ -72,6 +72,14 @@ RuntimeDirUse RuntimeDirOf(const char* runtime) {
     }
 }
 
+// A folder of this user's own with fewer rights than 0700 and none for others, as a umask makes
+// it: made a moment ago by this or another launcher, or by an earlier run. Nothing in it can be
+// another user's, so it is made 0700.
+bool NarrowedByAUmask(const struct stat& status) {
+    return S_ISDIR(status.st_mode) && status.st_uid == geteuid() && (status.st_mode & 07077) == 0 &&
+           (status.st_mode & 0700) != 0700;
+}
+
 // The private folder `name` in `parent`, created if missing (0700 whatever the umask); its
 // descriptor, or -1 unless it is a directory (not a symlink: O_PATH with O_NOFOLLOW opens the link
 // itself) owned by this user with mode 0700. `answer` keeps the verdict.
@@ -79,12 +87,14 @@ int OpenPrivateFolder(int parent, const char* name, GuardAnswer& answer) {
     answer.Folder = GuardFolderVerdict::CannotOpen;
     if (parent < 0)
         return -1;
-    // The folder just made is this user's, in a parent where no other user can replace it.
-    if (mkdirat(parent, name, 0700) == 0)
-        fchmodat(parent, name, 0700, 0);
+    mkdirat(parent, name, 0700);
     int folder = openat(parent, name, O_PATH | O_NOFOLLOW | O_CLOEXEC);
     struct stat status;
-    if (folder < 0 || fstat(folder, &status) != 0) {
+    bool known = folder >= 0 && fstat(folder, &status) == 0;
+    // The parent is trusted: no other user can put another folder in this one's place meanwhile.
+    if (known && NarrowedByAUmask(status) && fchmodat(parent, name, 0700, 0) == 0)
+        known = fstat(folder, &status) == 0;
+    if (!known) {
         answer.Error = errno;
     } else {
         answer.Owner = status.st_uid;

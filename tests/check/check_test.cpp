@@ -413,12 +413,13 @@ TEST_F(CheckTest, TellsWhySettingsCannotBeRead) {
         void (*Make)(const TestFolder&);
         const char* State;
         const char* Words;
+        const char* Step;  // the one thing to do
     };
     const Case cases[] = {
-        {"missing", [](const TestFolder&) {}, "missing", "is missing"},
+        {"missing", [](const TestFolder&) {}, "missing", "is missing", "Put a Settings.ini in "},
         {"directory", [](const TestFolder& f) { std::filesystem::create_directory(f.At("Settings.ini")); },
-         "directory", "is a directory"},
-        {"unreadable", MakeSettingsUnreadable, "unreadable", "cannot be read"},
+         "directory", "is a directory", "Replace the folder named Settings.ini in "},
+        {"unreadable", MakeSettingsUnreadable, "unreadable", "cannot be read", "Make Settings.ini readable"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -433,6 +434,7 @@ TEST_F(CheckTest, TellsWhySettingsCannotBeRead) {
         EXPECT_EQ(Text(report["guard"]), "none") << "an empty project name excludes no other launcher";
         EXPECT_EQ(Text(report["guard_reason_code"]), "no-project-name");
         EXPECT_NE(LineOf(text, "Settings file:").find(c.Words), std::string::npos) << text;
+        EXPECT_EQ(Text(report["next_step"]).rfind(c.Step, 0), 0u) << Text(report["next_step"]);
     }
 }
 
@@ -513,6 +515,13 @@ TEST_F(CheckTest, LooksAtTheTaskProgramOnARefusingDisplay) {
         EXPECT_EQ(Text(report["task"]["name"]), Text(report["task_program"]));
         EXPECT_EQ(Text(report["program"]["role"]), "fallback");
         EXPECT_EQ(Number(report["exit_status"]), 3);
+        // Where the task program would not start on a display that takes the mode and no warning
+        // comes first, that is what to do.
+        bool taskWell = std::string(c.State) == "startable" || std::string(c.State) == "none";
+        if (report["warnings"].empty()) {
+            EXPECT_EQ(Text(report["next_step"]).rfind("Put the task program ", 0) == 0, !taskWell)
+                << Text(report["next_step"]);
+        }
         EXPECT_NE(LineOf(Run(folder).Out, "Task program:").find(c.Words), std::string::npos) << Run(folder).Out;
     }
 }

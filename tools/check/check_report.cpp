@@ -198,13 +198,46 @@ void WarnOfPrograms(CheckReport& report) {
 }
 
 // The one thing to do: the first warning's fix, else what the outcome needs.
+// What to do about a Settings.ini that the launcher does not read, where no file near it says more.
+std::string SettingsFileStep(const CheckReport& report) {
+    const std::vector<SettingsWarning>& warnings = report.Review.Warnings;
+    if (!warnings.empty() && warnings[0].Kind.compare(0, 9, "settings-") == 0)
+        return "";
+    switch (report.Review.File) {
+    case SettingsFileState::Missing:
+        return "Put a Settings.ini in " + Quoted(report.Folder) +
+               " (the folder the launcher starts in) that names the task program: #PCTaskName: \"YourProgram\".";
+    case SettingsFileState::IsDirectory:
+        return "Replace the folder named Settings.ini in " + Quoted(report.Folder) + " with the settings file.";
+    case SettingsFileState::Unreadable:
+        return "Make Settings.ini readable: close a program that holds it open for itself alone, or give it read "
+               "permission.";
+    case SettingsFileState::Opened:
+        break;
+    }
+    return "";
+}
+
 std::string NextStepOf(const CheckReport& report) {
     if (report.Result == Outcome::EndsAtOnce)
         return "End the other launcher for this project, then start this one again. " + report.GuardHolder;
+    std::string settings = SettingsFileStep(report);
+    if (!settings.empty())
+        return settings;
     for (const SettingsWarning& warning : report.Review.Warnings) {
         if (!warning.Fix.empty())
             return warning.Line > 0 ? "In Settings.ini, line " + std::to_string(warning.Line) + ": " + warning.Fix
                                     : warning.Fix;
+    }
+    // The fallback starts here, but on a display that takes the mode the task program would not.
+    const ProgramLook& task = report.Task;
+    if (report.Result == Outcome::Fallback && !task.Name.empty() && !Startable(task)) {
+        std::string name = task.ResolvedName.empty() ? task.Name : task.ResolvedName;
+        std::string where = task.NameResolved && task.Probe.State == ProgramState::Missing
+                                ? Quoted(task.Name) + " in " + Quoted(report.Folder)
+                                : "itself in place of " + Quoted(name);
+        return "Put the task program " + where +
+               ": on a display that can show 256 colours the launcher would start it.";
     }
     if (report.Result != Outcome::Nothing)
         return "Nothing: all is well when the launcher starts in " + Quoted(report.Folder) + ".";

@@ -8,6 +8,7 @@
 // "platform_answers.h". The launcher fills the answers and never reads them or calls anything here.
 #pragma once
 
+#include "launch/lease_inspect.h"  // the display lease, for a tool
 #include "launch/platform.h"
 #include "platform_answers.h"
 

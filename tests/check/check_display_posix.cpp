@@ -100,22 +100,36 @@ INSTANTIATE_TEST_SUITE_P(
 
 // A socket that takes the connection and never answers the set-up: the reason says that the
 // launcher waited the whole silence bound, not that nothing was there.
-TEST(CheckDisplaySilent, SaysThatTheServerStayedSilentForTheWholeWait) {
-    const char path[] = "/tmp/.X11-unix/X4343";
+// A listening socket for display `number` in the abstract namespace, as a local X server has.
+int ListenAsDisplay(int number) {
+    std::string path = "/tmp/.X11-unix/X" + std::to_string(number);
     int listener = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
-    std::memcpy(address.sun_path + 1, path, sizeof path - 1);  // the abstract namespace
-    socklen_t size = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + sizeof path);
-    ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), size), 0) << std::strerror(errno);
-    ASSERT_EQ(listen(listener, 4), 0);
-    setenv("DISPLAY", ":4343", 1);
+    std::memcpy(address.sun_path + 1, path.data(), path.size());
+    socklen_t size = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + path.size());
+    if (bind(listener, reinterpret_cast<sockaddr*>(&address), size) == 0 && listen(listener, 4) == 0)
+        return listener;
+    close(listener);
+    return -1;
+}
+
+TEST(CheckDisplaySilent, SaysThatTheServerStayedSilentForTheWholeWait) {
+    // A display number no other run holds: tests of other builds run at the same time.
+    int number = 4300;
+    int listener = ListenAsDisplay(number);
+    while (listener < 0 && ++number < 4400)
+        listener = ListenAsDisplay(number);
+    ASSERT_GE(listener, 0) << "no display number from 4300 to 4399 is free";
+    std::string display = ":" + std::to_string(number);
+    setenv("DISPLAY", display.c_str(), 1);
     DisplayModeRecord target;
     TestTargetMode(target);
     close(listener);
     std::string reason = ExplainRefusal(target);
     unsetenv("DISPLAY");
-    EXPECT_NE(reason.find("no X server answers at DISPLAY=:4343 (it gave no answer within 5 s"), std::string::npos)
+    EXPECT_NE(reason.find("no X server answers at DISPLAY=" + display + " (it gave no answer within 5 s"),
+              std::string::npos)
         << reason;
     EXPECT_EQ(ReasonCode(target), "unreachable");
 }

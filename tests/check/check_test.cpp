@@ -835,6 +835,9 @@ TEST_F(CheckTest, FindsTheGuardHeldByARunningLauncher) {
     TestFolder other;
     other.Write("Settings.ini", "#ProjectName: \"Demo\"\n#V: 1\n#PCTaskName: \"Demo\"\n");
     other.AddFixture(FallbackFile);
+    // The same project in a folder without a fallback program: it too ends at once.
+    TestFolder bare;
+    bare.Write("Settings.ini", "#ProjectName: Demo\n#V: 1\n#PCTaskName: \"Demo\"\n");
 
     TestProcess launcher;
     ASSERT_TRUE(StartProcess(LauncherPath(), {}, Folder.Path, Environment, launcher));
@@ -842,12 +845,14 @@ TEST_F(CheckTest, FindsTheGuardHeldByARunningLauncher) {
     json held = started ? Json() : json{};
     std::string text = started ? Run(Folder).Out : "";
     json beside = started ? Json(other) : json{};
+    std::string bareText = started ? Run(bare).Out : "";
     Folder.Release(FallbackFile);
     LauncherResult result = FinishLauncher(launcher);
     ASSERT_TRUE(started) << "the launcher did not start its fallback program";
     ASSERT_TRUE(result.Ended) << "the launcher did not end";
 
     EXPECT_EQ(Text(held["guard"]), "held");
+    EXPECT_NE(LineOf(bareText, "Outcome:").find("end at once"), std::string::npos) << bareText;
     std::string holder = Text(held["guard_holder"]);
     EXPECT_NE(holder.find(HolderWords(launcher, Folder)), std::string::npos) << holder;
     EXPECT_NE(holder.find("A launcher started in another folder counts too"), std::string::npos) << holder;

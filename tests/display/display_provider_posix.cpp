@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <string>
 
@@ -21,6 +22,22 @@ int OpenDescriptors() {
     if (DIR* folder = opendir("/proc/self/fd")) {
         while (readdir(folder))
             ++count;
+        closedir(folder);
+    }
+    return count;
+}
+
+// Open descriptors of this process on a display lease file.
+int LeaseDescriptors() {
+    int count = 0;
+    if (DIR* folder = opendir("/proc/self/fd")) {
+        while (dirent* entry = readdir(folder)) {
+            char target[4096];
+            std::string link = std::string("/proc/self/fd/") + entry->d_name;
+            ssize_t length = readlink(link.c_str(), target, sizeof target - 1);
+            if (length > 0 && std::string(target, length).find("/.display.") != std::string::npos)
+                ++count;
+        }
         closedir(folder);
     }
     return count;
@@ -155,6 +172,7 @@ TEST_F(AcceptingDisplay, XErrorsFromStaleRecordsAreSurvivedAndTheRestoreStillWor
 }
 
 // Each operation opens its own connection and closes it before it returns, whatever came before.
+// While the display is switched, the one descriptor more is the display lease, held for the run.
 TEST_F(AcceptingDisplay, EveryOperationClosesItsOwnConnectionInAnyOrder) {
     DisplayState initial = ReadDisplayState();
     int before = OpenDescriptors();
@@ -164,13 +182,15 @@ TEST_F(AcceptingDisplay, EveryOperationClosesItsOwnConnectionInAnyOrder) {
     SaveCurrentMode(saved);
     EXPECT_EQ(OpenDescriptors(), before);
     ApplyMode(target);  // no test between
-    EXPECT_EQ(OpenDescriptors(), before);
+    EXPECT_EQ(OpenDescriptors(), before + 1);
+    EXPECT_EQ(LeaseDescriptors(), 1) << "the display lease is held while the display is switched";
     EXPECT_NE(ReadDisplayState().Mode, initial.Mode) << "the switch happened";
     SaveCurrentMode(target);
     SaveCurrentMode(target);
-    EXPECT_EQ(OpenDescriptors(), before);
+    EXPECT_EQ(OpenDescriptors(), before + 1);
     ApplyMode(saved);
     EXPECT_EQ(OpenDescriptors(), before);
+    EXPECT_EQ(LeaseDescriptors(), 0);
     EXPECT_EQ(ReadDisplayState(), initial) << Describe(ReadDisplayState());
 }
 

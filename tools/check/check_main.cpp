@@ -7,12 +7,14 @@
 #include "check_report.h"
 #include "check_system.h"
 #include "exit_status.h"
+#include "lease_report.h"
 
 namespace {
 
 // The help, in two parts around the platform's own help words.
 const char HelpText[] =
     "Usage: vgalaunch-check [--json]\n"
+    "       vgalaunch-check --restore\n"
     "\n"
     "Run in the folder the launcher starts in. Reads Settings.ini exactly as the launcher does and\n"
     "tells what the launcher would do there, changing nothing: it applies no display mode, starts no\n"
@@ -20,6 +22,10 @@ const char HelpText[] =
     "\n"
     "Options:\n"
     "  --json      print the same facts as one JSON object\n"
+    "  --restore   the one change the tool makes: put back now the mode that a display lease left by\n"
+    "              killed launchers records (Linux), where the next launcher would, and remove it;\n"
+    "              exit status 0 when it is back or nothing was left to put back, 6 when running\n"
+    "              launchers hold the lease, 7 when the display did not take the mode\n"
     "  -h, --help  print this help and exit\n";
 const char HelpRest[] =
     "  --version   print the version and exit\n"
@@ -72,6 +78,7 @@ bool IsHelpWord(const char* argument) {
 int main(int argc, char** argv) {
     NoteConsole();
     bool json = false;
+    bool restore = false;
     bool options = true;
     for (int i = 1; i < argc; ++i) {
         if (options && std::strcmp(argv[i], "--") == 0)
@@ -82,10 +89,19 @@ int main(int argc, char** argv) {
             return Finish("vgalaunch-check " VGALAUNCH_VERSION "\n", 0);
         else if (options && (std::strcmp(argv[i], "--json") == 0 || IsPlatformJsonWord(argv[i])))
             json = true;
+        else if (options && std::strcmp(argv[i], "--restore") == 0)
+            restore = true;
         else if (options && argv[i][0] == '-')
             return UsageFailure("unknown option", argv[i]);
         else
             return UsageFailure("unexpected argument", argv[i]);
+    }
+    if (restore && json)
+        return UsageFailure("--json does not go with", "--restore");
+    if (restore) {
+        int status = 0;
+        std::string text = RestoreLeaseNow(status);
+        return Finish(text, status);
     }
     if (!json)
         ShowCharacters(ConsoleCharacters());

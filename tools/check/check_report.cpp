@@ -6,6 +6,7 @@
 #include "launch/launch_sequence.h"
 #include "launch/program_name.h"
 #include "check_system.h"
+#include "lease_report.h"
 #include "near_files.h"
 #include "text_form.h"
 
@@ -172,7 +173,7 @@ bool FallbackMissing(const CheckReport& report) {
 
 std::string OutcomeLine(const CheckReport& report) {
     std::string status = " (exit status " + std::to_string(static_cast<int>(report.Result)) + ")";
-    if (FallbackMissing(report))
+    if (report.Result == Outcome::Nothing && FallbackMissing(report))
         return "Nothing would start: this screen cannot be set to 640 x 480 in 256 colours, and there is no "
                "Morlix.exe here to run instead" + status;
     std::string line = WordingOf(OutcomeWording, report.Result).Line + status;
@@ -334,7 +335,10 @@ CheckReport MakeReport() {
     DisplayModeRecord savedMode;
     DisplayModeRecord targetMode;
     SaveCurrentMode(savedMode);
-    report.Mode = DescribeMode(savedMode);
+    InspectDisplayLease(report.Lease);
+    // Where a display lease's switched mode is in force, the record holds what the launcher puts
+    // back: the mode in force is the one the lease set.
+    report.Mode = DescribeMode(report.Lease.SwitchedInForce ? report.Lease.Switched : savedMode);
     report.ModeCode = report.Mode.Known ? "" : ReasonCode(savedMode);
     answers.TargetAccepted = TestTargetMode(targetMode);
     answers.ModeRecorded = answers.TargetAccepted && NamesMode(savedMode);
@@ -377,6 +381,8 @@ std::string TextReport(const CheckReport& report, int width) {
     if (!report.GuardFolder.empty())
         AddLine(out, "Guard folder:  ", Quoted(report.GuardFolder) + ": " + report.GuardFolderReason, width);
     AddLine(out, "Display:       ", report.Mode.Text, width);
+    if (report.Lease.Finding != LeaseFinding::None)
+        AddLine(out, "Display lease: ", LeaseLine(report.Lease), width);
     AddLine(out, "Target mode:   ", TargetLine(report), width);
     AddLine(out, "Switch:        ", WordingOf(ActionWording, report.Action).Line, width);
     AddLine(out, "Task program:  ", TaskLine(report), width);
@@ -410,6 +416,7 @@ std::string JsonReport(const CheckReport& report) {
     out += ",\"guard_holder\":" + JsonString(report.GuardHolder);
     out += ",\"guard_holder_pid\":" + (report.GuardHolderPid ? std::to_string(report.GuardHolderPid) : "null");
     out += ",\"display\":" + JsonDisplay(report);
+    out += ",\"lease\":" + JsonLease(report.Lease);
     out += ",\"task\":{" + JsonLook(report.Task).substr(1) + "}";
     out += ",\"program\":{\"role\":\"" + std::string(WordingOf(RoleWording, report.Role).Word) + "\"" + JsonLook(report.Started) + "}";
     out += ",\"outcome\":\"" + std::string(WordingOf(OutcomeWording, report.Result).Word) + "\"";

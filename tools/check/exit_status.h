@@ -8,6 +8,9 @@ constexpr int ExitUsageError = 2;
 constexpr int ExitFallback = 3;
 constexpr int ExitNothing = 4;
 constexpr int ExitEndsAtOnce = 5;
+// --restore's own, besides 0 and the write and usage errors.
+constexpr int ExitRestoreStillHeld = 6;  // nothing done: running launchers hold the lease
+constexpr int ExitRestoreFailed = 7;     // the display did not take the mode back
 
 struct ExitStatusMeaning {
     int Status;

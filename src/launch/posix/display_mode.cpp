@@ -1,8 +1,11 @@
 // Display mode control on X11 through RandR 1.2 over XCB: the display named by DISPLAY, its
 // primary output (or the first connected output with a CRTC when none is primary). Each
-// operation opens its own connection, bounded in time, and closes it before it returns.
+// operation opens its own connection, bounded in time, and closes it before it returns. Each also
+// runs within a lease section (display_lease.h), so that launchers of several projects share one
+// switch of the display.
 #include <stdlib.h>
 
+#include "display_lease.h"
 #include "launch/platform.h"
 #include "monotonic_clock.h"
 #include "randr_view.h"
@@ -11,9 +14,8 @@
 namespace {
 
 // The restore is tried again while the display cannot be reached or turns it down for a reason
-// that passes (a server restarting, its client table full for a moment), for this long after the
-// first attempt; the pause between attempts doubles from the first figure up to the last.
-const int RestoreRetryMs = 10000;
+// that passes (a server restarting, its client table full for a moment), for RestoreRetryMs after
+// the first attempt; the pause between attempts doubles from the first figure up to the last.
 const int FirstRetryPauseMs = 50;
 const int LongestRetryPauseMs = 1000;
 
@@ -51,19 +53,6 @@ void WithView(DisplayAnswer& answer, Use use) {
     }
     FreeRandrView(view);
     CloseXConnection(x);
-}
-
-// The recorded mode's own figures, for a tool that puts the record in words.
-void KeepModeFigures(const XConnection& x, const RandrView& view, DisplayModeRecord& record) {
-    const xcb_randr_mode_info_t* info = FindModeInfo(x, view, record.Mode);
-    if (!info)
-        return;
-    record.Answer.ModeWidth = info->width;
-    record.Answer.ModeHeight = info->height;
-    record.Answer.DotClock = info->dot_clock;
-    record.Answer.HTotal = info->htotal;
-    record.Answer.VTotal = info->vtotal;
-    record.Answer.ModeFlags = info->mode_flags;
 }
 
 struct ScreenSize {
@@ -117,7 +106,7 @@ ChangeRequests QueueChange(const XConnection& x, const DisplayModeRecord& mode, 
     return requests;
 }
 
-enum class Outcome { Done, TryAgain, Withheld };
+enum class Outcome { Done, Refused, TryAgain, Withheld };
 
 // Sends the change in one piece, with no signal able to stop or end the process between the grab
 // and its release. A switch (not a restore) is withheld when a stop signal came before it, a
@@ -141,9 +130,11 @@ Outcome SendChange(XConnection& x, const DisplayModeRecord& mode, xcb_timestamp_
     }
     // An X error (a stale id, a size the screen refuses) is the server's last word; a status
     // other than success means another client or a passing state came between.
-    bool passing = crtc && crtc->status != XCB_RANDR_SET_CONFIG_SUCCESS;
+    Outcome outcome = !crtc ? Outcome::Refused
+                      : crtc->status != XCB_RANDR_SET_CONFIG_SUCCESS ? Outcome::TryAgain
+                                                                     : Outcome::Done;
     free(crtc);
-    return passing ? Outcome::TryAgain : Outcome::Done;
+    return outcome;
 }
 
 Outcome SetConfiguration(const DisplayModeRecord& mode) {
@@ -152,16 +143,18 @@ Outcome SetConfiguration(const DisplayModeRecord& mode) {
     Outcome outcome = Outcome::TryAgain;
     int major = 0, minor = 0;
     if (opened == XOpenResult::NoDisplayName || opened == XOpenResult::NoLibraries || opened == XOpenResult::BadName) {
-        outcome = Outcome::Done;
+        outcome = Outcome::Refused;
     } else if (opened == XOpenResult::Open && HasRandr12(x, major, minor)) {
         // The configuration's time stamp: the change is refused if another client changed it since.
         auto* resources = static_cast<xcb_randr_get_screen_resources_current_reply_t*>(
             AwaitReply(x, RequestScreenResources(x, major, minor)));
+        // A CRTC, output or mode this server does not have is never sent.
         if (resources)
-            outcome = SendChange(x, mode, resources->config_timestamp);
+            outcome = ResourcesHold(x, *resources, mode) ? SendChange(x, mode, resources->config_timestamp)
+                                                         : Outcome::Refused;
         free(resources);
     } else if (opened == XOpenResult::Open && !x.Failed) {
-        outcome = Outcome::Done;  // no RandR 1.2: no later attempt will find it either
+        outcome = Outcome::Refused;  // no RandR 1.2: no later attempt will find it either
     }
     CloseXConnection(x);
     return outcome;
@@ -171,10 +164,14 @@ Outcome SetConfiguration(const DisplayModeRecord& mode) {
 
 void SaveCurrentMode(DisplayModeRecord& savedMode) {
     savedMode = DisplayModeRecord{};
+    LeaseSection section;
+    BeginLeaseSection(section);
     WithView(savedMode.Answer, [&](const XConnection& x, const RandrView& view) {
         RecordCurrentMode(x, view, savedMode);
+        TakeLeasedRecord(section, x, view, savedMode);
         KeepModeFigures(x, view, savedMode);
     });
+    EndLeaseSection(section);
 }
 
 bool TestTargetMode(DisplayModeRecord& targetMode) {
@@ -187,22 +184,47 @@ bool TestTargetMode(DisplayModeRecord& targetMode) {
     return accepted;
 }
 
-// The switch is one attempt; the restore (IsRestore) is tried again for a while, so that a server
-// that is briefly unreachable still gets the recorded mode back. After a withheld switch the
-// restore has nothing to do.
+// The restore is tried again for a while, so that a server that is briefly unreachable still gets
+// the recorded mode back; the section is left during each pause.
+RestoreAnswer PutBack(LeaseSection& section, const DisplayModeRecord& record) {
+    long long giveUp = MonotonicNs() + RestoreRetryMs * NanosecondsPerMs;
+    int pause = FirstRetryPauseMs;
+    Outcome outcome;
+    while ((outcome = SetConfiguration(record)) == Outcome::TryAgain &&
+           MonotonicNs() + pause * NanosecondsPerMs < giveUp) {
+        EndLeaseSection(section);
+        PauseMs(pause);
+        pause = pause * 2 < LongestRetryPauseMs ? pause * 2 : LongestRetryPauseMs;
+        BeginLeaseSection(section);
+    }
+    return outcome == Outcome::Done ? RestoreAnswer::Set
+           : outcome == Outcome::Refused ? RestoreAnswer::Refused
+                                         : RestoreAnswer::GaveUp;
+}
+
+// The switch is one attempt, made with the lease in place: the task program waits for it. A
+// switch that a stop signal came before is not made, and its lease is withdrawn. The restore
+// (IsRestore) is made only by the last launcher on the display, and removes the lease once the
+// display has given its final answer; after a withheld switch it has nothing to do.
 void ApplyMode(const DisplayModeRecord& mode) {
     if (!mode.Valid || (mode.IsRestore && SwitchWithheld))
         return;
-    if (!mode.IsRestore) {
-        SwitchWithheld = StopArrived() || SetConfiguration(mode) == Outcome::Withheld;
+    if (!mode.IsRestore && StopArrived()) {
+        SwitchWithheld = true;
         return;
     }
-    long long giveUp = MonotonicNs() + RestoreRetryMs * NanosecondsPerMs;
-    int pause = FirstRetryPauseMs;
-    while (SetConfiguration(mode) == Outcome::TryAgain && MonotonicNs() + pause * NanosecondsPerMs < giveUp) {
-        PauseMs(pause);
-        pause = pause * 2 < LongestRetryPauseMs ? pause * 2 : LongestRetryPauseMs;
+    LeaseSection section;
+    BeginLeaseSection(section);
+    DisplayModeRecord restore = mode;
+    if (!mode.IsRestore) {
+        EnterLease(section, mode);
+        SwitchWithheld = SetConfiguration(mode) == Outcome::Withheld;
+        if (SwitchWithheld)
+            WithdrawLease(section);
+    } else if (LeaveLease(restore)) {
+        FinishLease(section, PutBack(section, restore) != RestoreAnswer::GaveUp);
     }
+    EndLeaseSection(section);
 }
 
 bool NamesMode(const DisplayModeRecord& mode) { return mode.Valid; }

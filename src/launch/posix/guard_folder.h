@@ -1,4 +1,5 @@
-// Where the Linux guard's lock files live: the folder's parent and its name, by one rule.
+// Where the Linux guard's lock files live: the folder's parent and its name, by one rule that the
+// guard and the display lease share.
 #pragma once
 
 #include "platform_records.h"  // GuardFolderNameCapacity, RuntimeDirUse
@@ -6,3 +7,11 @@
 // "$XDG_RUNTIME_DIR" when it names a folder fit for it, else "/tmp"; `name` gets "vgalaunch" or
 // "vgalaunch-<uid>" to go with it, and `why` the reason.
 const char* GuardFolderParent(char (&name)[GuardFolderNameCapacity], RuntimeDirUse& why);
+
+// The user's guard folder, opened (close-on-exec): created where missing, and used only when it is
+// a directory of this user's own, no symlink, mode 0700. -1 otherwise; `answer` says why.
+int OpenGuardFolder(GuardAnswer& answer);
+
+// `text` as a file name in that folder, in the guard's encoding: the bytes A-Za-z0-9._- as they
+// are (a leading '.' excepted), every other byte as "%XX". False when it does not fit `capacity`.
+bool EncodeFileName(const char* text, char* name, int capacity);

@@ -108,32 +108,21 @@ int OpenPrivateFolder(int parent, const char* name, GuardAnswer& answer) {
     return -1;
 }
 
-// The user's guard folder, or -1. The parent folder is trusted as it is found.
-int OpenGuardFolder(GuardAnswer& answer) {
-    answer.FolderParent = GuardFolderParent(answer.FolderName, answer.Runtime);
-    int parent = open(answer.FolderParent, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (parent < 0)
-        answer.Error = errno;
-    int folder = OpenPrivateFolder(parent, answer.FolderName, answer);
-    if (parent >= 0)
-        close(parent);
-    return folder;
-}
-
 bool IsPlainByte(unsigned char byte) {
     return (byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z') || (byte >= '0' && byte <= '9') ||
            byte == '_' || byte == '-' || byte == '.';
 }
 
-// The project name with every byte outside A-Za-z0-9._- written as "%XX", and a leading '.' too,
-// so that no name gives ".", ".." or a hidden file; two different names never give the same file.
-// False when the name is too long to encode (never one the settings reader delivers).
-bool GuardFileName(const char* project, char (&name)[GuardFileNameCapacity]) {
+}  // namespace
+
+// Every byte outside A-Za-z0-9._- written as "%XX", and a leading '.' too, so that no name gives
+// ".", ".." or a hidden file; two different names never give the same file.
+bool EncodeFileName(const char* text, char* name, int capacity) {
     const char hex[] = "0123456789ABCDEF";
     int at = 0;
-    for (const unsigned char* byte = reinterpret_cast<const unsigned char*>(project); *byte; ++byte) {
+    for (const unsigned char* byte = reinterpret_cast<const unsigned char*>(text); *byte; ++byte) {
         bool plain = IsPlainByte(*byte) && !(at == 0 && *byte == '.');
-        if (at + (plain ? 1 : 3) >= GuardFileNameCapacity)
+        if (at + (plain ? 1 : 3) >= capacity)
             return false;
         if (plain) {
             name[at++] = static_cast<char>(*byte);
@@ -147,7 +136,17 @@ bool GuardFileName(const char* project, char (&name)[GuardFileNameCapacity]) {
     return true;
 }
 
-}  // namespace
+// The parent folder is trusted as it is found.
+int OpenGuardFolder(GuardAnswer& answer) {
+    answer.FolderParent = GuardFolderParent(answer.FolderName, answer.Runtime);
+    int parent = open(answer.FolderParent, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (parent < 0)
+        answer.Error = errno;
+    int folder = OpenPrivateFolder(parent, answer.FolderName, answer);
+    if (parent >= 0)
+        close(parent);
+    return folder;
+}
 
 const char* GuardFolderParent(char (&name)[GuardFolderNameCapacity], RuntimeDirUse& why) {
     const char* runtime = getenv("XDG_RUNTIME_DIR");
@@ -164,7 +163,8 @@ GuardState CreateInstanceGuard(const char* name, InstanceGuard& guard) {
     guard.Descriptor = -1;
     guard.Answer = GuardAnswer{};
     char fileName[GuardFileNameCapacity];
-    if (name[0] == '\0' || !GuardFileName(name, fileName))
+    // False when the name is too long to encode (never one the settings reader delivers).
+    if (name[0] == '\0' || !EncodeFileName(name, fileName, GuardFileNameCapacity))
         return GuardState::NotCreated;  // an empty name excludes nothing, like an unnamed mutex
     // After a stop signal nothing is started, so nothing needs excluding; the name may be cut short
     // by the stopped read, and no lock file is made for it.

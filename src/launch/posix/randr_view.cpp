@@ -231,3 +231,15 @@ TargetResult RecordTargetMode(const XConnection& x, const RandrView& view, Displ
     record.Valid = true;
     return TargetResult::Accepted;
 }
+
+void KeepModeFigures(const XConnection& x, const RandrView& view, DisplayModeRecord& record) {
+    const xcb_randr_mode_info_t* info = FindModeInfo(x, view, record.Mode);
+    if (!info)
+        return;
+    record.Answer.ModeWidth = info->width;
+    record.Answer.ModeHeight = info->height;
+    record.Answer.DotClock = info->dot_clock;
+    record.Answer.HTotal = info->htotal;
+    record.Answer.VTotal = info->vtotal;
+    record.Answer.ModeFlags = info->mode_flags;
+}

@@ -36,6 +36,8 @@ const xcb_randr_mode_info_t* FindModeInfo(const XConnection& x, const RandrView&
 
 // Records the chosen output's configuration and the screen size.
 void RecordCurrentMode(const XConnection& x, const RandrView& view, DisplayModeRecord& record);
+// The figures of the record's mode (size, timing) in its answer, for a tool that puts it in words.
+void KeepModeFigures(const XConnection& x, const RandrView& view, DisplayModeRecord& record);
 
 // 640x480 on the chosen output alone, unrotated. Alone on the screen it sits at the top left of
 // a 640x480 screen; beside other lit CRTCs it keeps its place and the screen becomes the smallest

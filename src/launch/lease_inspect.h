@@ -1,0 +1,46 @@
+// What a tool may ask of the display lease beyond the launcher's own operations: whether a lease
+// is left on the display, and putting its recorded configuration back now. Each platform provides
+// it with its display provider; on Windows no lease is kept, so there is never one to find.
+#pragma once
+
+#include "platform_records.h"  // DisplayModeRecord
+
+constexpr int LeaseTextCapacity = 512;
+
+enum class LeaseFinding {
+    None,        // no lease for this display (or no display named, or no guard folder to keep one in)
+    Held,        // launchers whose task runs hold it: the last of them puts the display back
+    Restoring,   // the last launcher is putting the display back now
+    Applies,     // left by launchers that were killed; the display shows exactly its switched
+                 // configuration, so the next launcher of any project puts the recorded one back
+    Stale,       // left, but the display shows something else: the next launcher removes it unused
+    Unverified,  // left, but the display cannot be read now to compare
+    Bad,         // a file under the lease's name that is no lease: the next launcher removes it
+};
+
+struct LeaseLook {
+    LeaseFinding Finding;
+    char Display[LeaseTextCapacity];  // the display's name as the lease gives it, e.g. ":5.0"
+    char Path[LeaseTextCapacity];     // the lease file
+    DisplayModeRecord Recorded;       // what it puts back (a lease that was read)
+    DisplayModeRecord Switched;       // the configuration its launchers set
+    // The display shows exactly that configuration, on the server the lease was written for: a
+    // launcher then records Recorded as its mode to go back to.
+    bool SwitchedInForce;
+};
+
+// Looks at the lease of the display that DISPLAY names, changing nothing.
+void InspectDisplayLease(LeaseLook& look);
+
+enum class LeaseRestore {
+    NothingLeft,  // no lease
+    Restored,     // the recorded configuration is back and the lease removed
+    Removed,      // a stale or bad lease removed, nothing applied
+    StillHeld,    // running launchers hold it: nothing done
+    Failed,       // the display did not take the configuration (unreachable, or refused it)
+};
+
+// Puts a lease's recorded configuration back now, under the rules a launcher follows when it
+// takes a left lease over: only where the display shows exactly the switched configuration and no
+// launcher holds the lease. `look` gets what was found.
+LeaseRestore RestoreDisplayLease(LeaseLook& look);

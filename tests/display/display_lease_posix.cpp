@@ -1,0 +1,456 @@
+// Several launchers on one display, and launchers killed outright, on a real X server: however the
+// runs overlap and end, the display ends in the configuration it had before the first switch, and
+// a lease left behind puts it back only while the display still shows what the lease switched it
+// to. Each case has a server and a run-time folder of its own.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <fstream>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "display_probe_posix.h"
+#include "fixture_files.h"
+#include "launcher_run.h"
+#include "named_cases.h"
+#include "test_process.h"
+#include "x_server_posix.h"
+
+namespace {
+
+const int WaitLimitMs = LauncherEndLimitMs;
+
+// One launcher of a project of its own, in a folder of its own, with a task program that blocks
+// until released.
+struct ProjectRun {
+    TestFolder Folder;
+    TestProcess Launcher;
+
+    explicit ProjectRun(const std::string& project, const std::string& taskSteps = "block\n") {
+        Folder.Write("Settings.ini", SettingsFor(project + " " + std::to_string(getpid())));
+        Folder.AddFixture(TaskFile, taskSteps);
+        Folder.AddFixture(FallbackFile);
+    }
+    ~ProjectRun() {
+        KillProcess(Launcher);
+        Folder.Release(TaskFile);
+    }
+    bool Start(const std::vector<std::string>& environment) {
+        return StartProcess(LauncherPath(), {}, Folder.Path, environment, Launcher);
+    }
+    // Waits until the task program runs, and says what mode it saw.
+    std::string TaskMode() {
+        if (!Folder.WaitForRuns(TaskFile, 1, WaitLimitMs))
+            return "(the task did not run)";
+        return Folder.Runs(TaskFile)[0].at("mode");
+    }
+    // Lets the task end and waits for the launcher.
+    void End() {
+        Folder.Release(TaskFile);
+        LauncherResult result = FinishLauncher(Launcher);
+        Launcher = TestProcess{};
+        EXPECT_TRUE(result.Ended) << "the launcher did not end";
+        EXPECT_EQ(result.ExitStatus, 0);
+    }
+    // Kills the launcher outright while its task runs, then lets the task end.
+    void Kill() {
+        KillProcess(Launcher);
+        Launcher = TestProcess{};
+        Folder.Release(TaskFile);
+    }
+};
+
+std::string Replaced(std::string text, const std::string& from, const std::string& to) {
+    size_t at = text.find(from);
+    return at == std::string::npos ? text : text.replace(at, from.size(), to);
+}
+
+// The lease's text with field `index` of its "recorded" line (0: the CRTC, 1: the output, 2: the
+// mode) set to `value`; empty when there is no such field.
+std::string WithRecordedField(const std::string& lease, int index, const std::string& value) {
+    size_t at = lease.find("\nrecorded ");
+    for (int i = 0; at != std::string::npos && i <= index; ++i)
+        at = lease.find(' ', at + 1);
+    if (at == std::string::npos)
+        return "";
+    size_t end = lease.find_first_of(" \n", at + 1);
+    return lease.substr(0, at + 1) + value + lease.substr(end);
+}
+
+void WriteFile(const std::string& path, const std::string& bytes, mode_t mode = 0600) {
+    unlink(path.c_str());
+    std::ofstream(path, std::ios::binary) << bytes;
+    chmod(path.c_str(), mode);
+}
+
+bool AtTarget(const DisplayState& state) { return state.Width == 640 && state.Height == 480; }
+
+class LeaseCase : public ::testing::Test {
+protected:
+    XServer Server;
+    TestFolder Runtime;  // the launchers' XDG_RUNTIME_DIR
+    std::vector<std::string> Environment;
+    DisplayState Initial;
+
+    void SetUp() override {
+        Server = StartXServer("8");
+        REQUIRE_X_SERVER(Server);
+        setenv("DISPLAY", Server.Display.c_str(), 1);  // for the probe
+        chmod(Runtime.Path.c_str(), 0700);
+        Environment = {"DISPLAY=" + Server.Display, "XDG_RUNTIME_DIR=" + Runtime.Path};
+        Initial = ReadDisplayState();
+        ASSERT_TRUE(Initial.Reachable);
+        ASSERT_FALSE(AtTarget(Initial));
+    }
+    void TearDown() override { StopXServer(Server); }
+
+    // ".display." and the display's name with its screen, in the guard's encoding: ":5" gives
+    // ".display.%3A5.0".
+    std::string LeaseName() const { return "vgalaunch/.display.%3A" + Server.Display.substr(1) + ".0"; }
+    bool LeaseLeft() const {
+        struct stat status;
+        return lstat(Runtime.At(LeaseName()).c_str(), &status) == 0;
+    }
+
+    // A launcher killed during its task: the display stays switched and its lease stays behind.
+    void LeaveKilledLease() {
+        ProjectRun killed("Killed");
+        ASSERT_TRUE(killed.Start(Environment));
+        ASSERT_EQ(killed.TaskMode().rfind("640x480@", 0), 0u);
+        killed.Kill();
+        ASSERT_TRUE(AtTarget(ReadDisplayState())) << "nothing restores after SIGKILL";
+        ASSERT_TRUE(LeaseLeft()) << "the killed launcher's lease is gone";
+    }
+
+    // A launcher of another project run to its end, its task at 640x480.
+    void RunOtherProject(const std::string& project) {
+        ProjectRun run(project, "");
+        ASSERT_TRUE(run.Start(Environment));
+        EXPECT_EQ(run.TaskMode().rfind("640x480@", 0), 0u);
+        run.End();
+    }
+};
+
+void ExpectState(const DisplayState& expected, const std::string& what) {
+    DisplayState now = ReadDisplayState();
+    EXPECT_EQ(now, expected) << what << "\nexpected: " << Describe(expected) << "\nnow:      " << Describe(now);
+}
+
+// --- launchers side by side -----------------------------------------------------------------------
+
+struct OverlapCase {
+    const char* Name;
+    bool FirstEndsFirst;
+};
+
+class TwoProjects : public LeaseCase, public ::testing::WithParamInterface<OverlapCase> {};
+
+TEST_P(TwoProjects, OverlappingRunsEndInTheModeBeforeTheFirstSwitch) {
+    ProjectRun one("One"), two("Two");
+    ASSERT_TRUE(one.Start(Environment));
+    ASSERT_EQ(one.TaskMode().rfind("640x480@", 0), 0u);
+    ASSERT_TRUE(two.Start(Environment));
+    ASSERT_EQ(two.TaskMode().rfind("640x480@", 0), 0u);
+
+    ProjectRun& first = GetParam().FirstEndsFirst ? one : two;
+    ProjectRun& second = GetParam().FirstEndsFirst ? two : one;
+    first.End();
+    EXPECT_TRUE(AtTarget(ReadDisplayState())) << "the launcher that ended first put a mode back under the other's task: "
+                                              << Describe(ReadDisplayState());
+    EXPECT_TRUE(LeaseLeft()) << "the lease went while a launcher still holds it";
+    second.End();
+    ExpectState(Initial, "after both");
+    EXPECT_FALSE(LeaseLeft()) << "the last launcher leaves its lease behind";
+}
+
+INSTANTIATE_TEST_SUITE_P(Lease, TwoProjects,
+                         ::testing::Values(OverlapCase{"FirstStartedEndsFirst", true},
+                                           OverlapCase{"FirstStartedEndsLast", false}),
+                         ByCaseName());
+
+class Crowd : public LeaseCase {};
+
+TEST_F(Crowd, EightProjectsStartedTogetherAndEndedInARandomOrder) {
+    const int count = 8;
+    std::vector<std::unique_ptr<ProjectRun>> runs;
+    for (int i = 0; i < count; ++i)
+        runs.push_back(std::make_unique<ProjectRun>("Crowd " + std::to_string(i)));
+    for (auto& run : runs)
+        ASSERT_TRUE(run->Start(Environment));
+    for (int i = 0; i < count; ++i)
+        ASSERT_EQ(runs[i]->TaskMode().rfind("640x480@", 0), 0u) << "project " << i;
+
+    unsigned seed = static_cast<unsigned>(std::chrono::steady_clock::now().time_since_epoch().count());
+    std::vector<int> order(count);
+    for (int i = 0; i < count; ++i)
+        order[i] = i;
+    std::shuffle(order.begin(), order.end(), std::mt19937(seed));
+    std::string ended;
+    for (int i = 0; i < count; ++i) {
+        runs[order[i]]->End();
+        ended += " " + std::to_string(order[i]);
+        if (i + 1 < count) {
+            EXPECT_TRUE(AtTarget(ReadDisplayState())) << "after ending" << ended << " (seed " << seed << ")";
+        }
+    }
+    ExpectState(Initial, "after ending" + ended + " (seed " + std::to_string(seed) + ")");
+    EXPECT_FALSE(LeaseLeft());
+}
+
+// Launchers whose task ends at once (a switch and straight back) among ones whose task runs: while
+// any task still runs the display stays switched, and the last one to end puts the mode back.
+TEST_F(Crowd, LaunchersThatSwitchAndStraightBackAmongRunningOnes) {
+    const int count = 8;
+    std::vector<std::unique_ptr<ProjectRun>> runs;
+    for (int i = 0; i < count; ++i)
+        runs.push_back(std::make_unique<ProjectRun>("Mixed " + std::to_string(i), i % 2 ? "block\n" : ""));
+    for (auto& run : runs)
+        ASSERT_TRUE(run->Start(Environment));
+    for (int i = 0; i < count; ++i) {
+        ASSERT_EQ(runs[i]->TaskMode().rfind("640x480@", 0), 0u) << "project " << i;
+        if (i % 2 == 0)
+            runs[i]->End();
+    }
+    EXPECT_TRUE(AtTarget(ReadDisplayState())) << "a launcher put a mode back under running tasks: "
+                                              << Describe(ReadDisplayState());
+    for (int i = count - 1; i > 0; i -= 2)
+        runs[i]->End();
+    ExpectState(Initial, "after every launcher");
+    EXPECT_FALSE(LeaseLeft());
+}
+
+// --- a launcher killed outright ---------------------------------------------------------------------
+
+class KilledLauncher : public LeaseCase {};
+
+TEST_F(KilledLauncher, TheNextLauncherOfAnyProjectPutsTheModeBack) {
+    LeaveKilledLease();
+    RunOtherProject("Next");
+    ExpectState(Initial, "after the next launcher");
+    EXPECT_FALSE(LeaseLeft());
+}
+
+// A launcher killed between writing its lease and renaming it into place leaves the temporary
+// file, named with its process id; the next launcher that writes a lease removes it.
+TEST_F(KilledLauncher, TheTemporaryFileOfAKilledWriterGoes) {
+    pid_t gone = fork();
+    if (gone == 0)
+        _exit(0);
+    ASSERT_GT(gone, 0);
+    waitpid(gone, nullptr, 0);
+    RunOtherProject("First");  // makes the folder
+    std::string temporary = LeaseName() + "+" + std::to_string(gone);
+    WriteFile(Runtime.At(temporary), "");
+    RunOtherProject("Next");
+    ExpectState(Initial, "after the next launcher");
+    EXPECT_FALSE(Runtime.Exists(temporary)) << "the killed writer's file is still there";
+}
+
+// A larger screen around the same mode: the lease's switched configuration is no longer what the
+// display shows, so the user's configuration is what comes back.
+TEST_F(KilledLauncher, AChangeByTheUserAfterTheKillIsWhatComesBack) {
+    LeaveKilledLease();
+    ASSERT_TRUE(ArrangeDisplay({640, 480, 0, 0, 0, 800, 600, 0, 0}));
+    DisplayState changed = ReadDisplayState();
+    ASSERT_NE(changed.ScreenWidth, 640);
+    RunOtherProject("Next");
+    ExpectState(changed, "after the next launcher");
+    EXPECT_FALSE(LeaseLeft());
+}
+
+// Another server on the display number, in just the configuration the lease switched to: the
+// lease belongs to the server before it and is never applied.
+TEST_F(KilledLauncher, AnotherServerOnTheSameNumberNeverGetsTheLease) {
+    LeaveKilledLease();
+    std::string lease = Runtime.Read(LeaseName());
+    DisplayState switched = ReadDisplayState();
+    StopXServer(Server);
+    Server = StartXServer("8");
+    REQUIRE_X_SERVER(Server);
+    setenv("DISPLAY", Server.Display.c_str(), 1);
+    Environment[0] = "DISPLAY=" + Server.Display;
+    ASSERT_TRUE(ArrangeDisplay({640, 480, 0, 0, 0, 0, 0, 0, 0}));
+    DisplayState before = ReadDisplayState();
+    ASSERT_EQ(before, switched) << Describe(before) << "\n" << Describe(switched);
+    WriteFile(Runtime.At(LeaseName()), lease);  // as the killed launcher left it, under this number
+    RunOtherProject("Next");
+    ExpectState(before, "after the next launcher");
+}
+
+// --- bad lease files ----------------------------------------------------------------------------------
+
+// Each row turns a real lease, left by a killed launcher while the display still shows what it
+// switched to, into a file the launcher must not trust. Trusted, it would put the mode from
+// before the kill back; ignored, the next launcher puts back the mode in force at its start.
+struct BadLeaseCase {
+    const char* Name;
+    // Makes the bad file at `path` out of the good lease text; `spare` is a folder for the case.
+    void (*Make)(const std::string& path, const std::string& lease, const std::string& spare);
+};
+
+const BadLeaseCase BadLeases[] = {
+    {"Empty", [](const std::string& path, const std::string&, const std::string&) { WriteFile(path, ""); }},
+    {"CutShort",
+     [](const std::string& path, const std::string& lease, const std::string&) {
+         WriteFile(path, lease.substr(0, lease.size() - 5));
+     }},
+    {"Garbage",
+     [](const std::string& path, const std::string&, const std::string&) {
+         const char garbage[] = "\x7f" "ELF\x01\x02\x03 not a lease\n\xff\xfe";
+         WriteFile(path, std::string(garbage, sizeof garbage - 1));
+     }},
+    {"AnotherVersion",
+     [](const std::string& path, const std::string& lease, const std::string&) {
+         WriteFile(path, Replaced(lease, "lease 1\n", "lease 2\n"));
+     }},
+    {"ASymlinkToAGoodLease",
+     [](const std::string& path, const std::string& lease, const std::string& spare) {
+         std::string target = spare + "/lease";
+         WriteFile(target, lease);
+         unlink(path.c_str());
+         symlink(target.c_str(), path.c_str());
+     }},
+    {"AnotherOwner",
+     [](const std::string& path, const std::string& lease, const std::string&) {
+         WriteFile(path, lease);
+         chown(path.c_str(), 65534, 65534);
+     }},
+    {"ReadableByOthers",
+     [](const std::string& path, const std::string& lease, const std::string&) { WriteFile(path, lease, 0644); }},
+    {"ADirectory",
+     [](const std::string& path, const std::string&, const std::string&) {
+         unlink(path.c_str());
+         mkdir(path.c_str(), 0700);
+     }},
+    {"OneHundredMiB",
+     [](const std::string& path, const std::string& lease, const std::string&) {
+         WriteFile(path, lease);
+         truncate(path.c_str(), 100L << 20);
+     }},
+    {"RecordedModeTheServerDoesNotList",
+     [](const std::string& path, const std::string& lease, const std::string&) {
+         WriteFile(path, WithRecordedField(lease, 2, "4000000"));
+     }},
+    {"RecordedOutputTheServerDoesNotHave",
+     [](const std::string& path, const std::string& lease, const std::string&) {
+         WriteFile(path, WithRecordedField(lease, 1, "4000001"));
+     }},
+};
+
+class BadLease : public LeaseCase, public ::testing::WithParamInterface<BadLeaseCase> {};
+
+TEST_P(BadLease, IsRemovedAndNeverApplied) {
+    LeaveKilledLease();
+    std::string good = Runtime.Read(LeaseName());
+    ASSERT_NE(WithRecordedField(good, 2, "1"), "") << good;
+    TestFolder spare;
+    GetParam().Make(Runtime.At(LeaseName()), good, spare.Path);
+    DisplayState before = ReadDisplayState();
+    RunOtherProject("Next");
+    ExpectState(before, "after the next launcher");
+    EXPECT_FALSE(LeaseLeft()) << "the bad lease is still there";
+    if (spare.Exists("lease")) {
+        EXPECT_EQ(spare.Read("lease"), good) << "the file a link pointed at was changed";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Lease, BadLease, ::testing::ValuesIn(BadLeases),
+                         ByCaseName());
+
+// --- vgalaunch-check ----------------------------------------------------------------------------
+
+struct CheckResult {
+    bool Ended = false;
+    int Status = -1;
+    std::string Out;
+};
+
+class CheckTool : public LeaseCase {
+protected:
+    TestFolder Folder;
+
+    CheckResult Check(const std::vector<std::string>& arguments) {
+        Folder.Write("Settings.ini", SettingsFor("Checked " + std::to_string(getpid())));
+        CheckResult result;
+        TestProcess tool;
+        if (!StartProcess(VGALAUNCH_CHECK_PATH, arguments, Folder.Path, Environment, tool,
+                          {Folder.At("check.out"), Folder.At("check.err")}))
+            return result;
+        result.Ended = WaitProcess(tool, WaitLimitMs, result.Status);
+        if (!result.Ended)
+            KillProcess(tool);
+        result.Out = Folder.Read("check.out");
+        EXPECT_EQ(Folder.Read("check.err"), "");
+        return result;
+    }
+};
+
+TEST_F(CheckTool, ReportsALeaseLeftByAKilledLauncherAndChangesNothing) {
+    LeaveKilledLease();
+    DisplayState switched = ReadDisplayState();
+    CheckResult run = Check({"--json"});
+    ASSERT_TRUE(run.Ended);
+    nlohmann::json report = nlohmann::json::parse(run.Out);
+    EXPECT_EQ(report["lease"]["state"], "left") << run.Out;
+    EXPECT_EQ(report["lease"]["display"], Server.Display + ".0");
+    EXPECT_EQ(report["lease"]["file"], Runtime.At(LeaseName()));
+    EXPECT_EQ(report["lease"]["puts_back"].get<std::string>().rfind("1024x768 at 85.00 Hz", 0), 0u) << run.Out;
+    EXPECT_EQ(report["display"]["width"], 640) << "the mode in force";
+    CheckResult text = Check({});
+    EXPECT_NE(text.Out.find("Display lease: "), std::string::npos) << text.Out;
+    EXPECT_NE(text.Out.find("--restore"), std::string::npos) << text.Out;
+    ExpectState(switched, "after the check");
+    EXPECT_TRUE(LeaseLeft());
+}
+
+TEST_F(CheckTool, RestorePutsBackTheModeFromBeforeAKill) {
+    LeaveKilledLease();
+    CheckResult run = Check({"--restore"});
+    ASSERT_TRUE(run.Ended);
+    EXPECT_EQ(run.Status, 0) << run.Out;
+    EXPECT_EQ(run.Out.rfind("Put back: 1024x768", 0), 0u) << run.Out;
+    ExpectState(Initial, "after --restore");
+    EXPECT_FALSE(LeaseLeft());
+
+    CheckResult again = Check({"--restore"});
+    EXPECT_EQ(again.Status, 0) << again.Out;
+    EXPECT_NE(again.Out.find("nothing to put back"), std::string::npos) << again.Out;
+    ExpectState(Initial, "after a second --restore");
+}
+
+TEST_F(CheckTool, RestoreLeavesTheDisplayToRunningLaunchers) {
+    ProjectRun running("Running");
+    ASSERT_TRUE(running.Start(Environment));
+    ASSERT_EQ(running.TaskMode().rfind("640x480@", 0), 0u);
+    DisplayState switched = ReadDisplayState();
+    nlohmann::json report = nlohmann::json::parse(Check({"--json"}).Out);
+    EXPECT_EQ(report["lease"]["state"], "held");
+    EXPECT_EQ(report["lease"]["puts_back"].get<std::string>().rfind("1024x768 at 85.00 Hz", 0), 0u) << report;
+    EXPECT_EQ(report["display"]["width"], 640) << "the mode in force";
+    CheckResult run = Check({"--restore"});
+    EXPECT_EQ(run.Status, 6) << run.Out;
+    ExpectState(switched, "after --restore under a running launcher");
+    EXPECT_TRUE(LeaseLeft());
+    running.End();
+    ExpectState(Initial, "after the launcher");
+}
+
+TEST_F(CheckTool, RestoreNeverAppliesALeaseTheDisplayNoLongerShows) {
+    LeaveKilledLease();
+    ASSERT_TRUE(ArrangeDisplay({800, 600, 0, 0, 0, 0, 0, 0, 0}));
+    DisplayState changed = ReadDisplayState();
+    CheckResult run = Check({"--restore"});
+    EXPECT_EQ(run.Status, 0) << run.Out;
+    EXPECT_EQ(run.Out.rfind("Removed the lease, and put nothing back", 0), 0u) << run.Out;
+    ExpectState(changed, "after --restore");
+    EXPECT_FALSE(LeaseLeft());
+}
+
+}  // namespace

@@ -1,0 +1,93 @@
+#include "lease_report.h"
+
+#include "exit_status.h"
+#include "text_form.h"
+
+namespace {
+
+struct FindingWording {
+    LeaseFinding Finding;
+    const char* Word;
+    const char* Line;  // what follows the lease file's name and what it puts back
+};
+
+const FindingWording FindingWordings[] = {
+    {LeaseFinding::None, "none", ""},
+    {LeaseFinding::Held, "held",
+     "launchers run their tasks on this display; the last of them to end puts back "},
+    {LeaseFinding::Restoring, "restoring", "the last launcher on this display is putting back now "},
+    {LeaseFinding::Applies, "left",
+     "left by a launcher that was killed, and the display still shows the mode that launcher set: the "
+     "next launcher of any project puts back, when it ends, "},
+    {LeaseFinding::Stale, "stale",
+     "left by a launcher that was killed, but the display has changed since: the next launcher removes "
+     "it and puts nothing back from it; it names "},
+    {LeaseFinding::Unverified, "unverified",
+     "left by a launcher that was killed; the display cannot be read now to compare; it names "},
+    {LeaseFinding::Bad, "bad", "no valid lease: the next launcher removes it"},
+};
+
+const FindingWording& WordingOf(LeaseFinding finding) {
+    for (const FindingWording& wording : FindingWordings) {
+        if (wording.Finding == finding)
+            return wording;
+    }
+    return FindingWordings[0];
+}
+
+bool NamesRecord(LeaseFinding finding) { return finding != LeaseFinding::None && finding != LeaseFinding::Bad; }
+
+struct RestoreWording {
+    LeaseRestore Result;
+    int Status;
+    const char* Line;
+};
+
+const RestoreWording RestoreWordings[] = {
+    {LeaseRestore::NothingLeft, 0, "No display lease is left on this display: nothing to put back."},
+    {LeaseRestore::Restored, 0, "Put back: "},
+    {LeaseRestore::Removed, 0, "Removed the lease, and put nothing back: "},
+    {LeaseRestore::StillHeld, ExitRestoreStillHeld, "Nothing done: "},
+    {LeaseRestore::Failed, ExitRestoreFailed, "Not put back: "},
+};
+
+}  // namespace
+
+std::string LeaseLine(const LeaseLook& lease) {
+    if (lease.Finding == LeaseFinding::None)
+        return "";
+    std::string line = Quoted(lease.Path) + " for DISPLAY=" + lease.Display + ": " + WordingOf(lease.Finding).Line;
+    if (NamesRecord(lease.Finding))
+        line += DescribeMode(lease.Recorded).Text;
+    if (lease.Finding == LeaseFinding::Applies)
+        line += " (vgalaunch-check --restore puts it back now)";
+    return line;
+}
+
+std::string JsonLease(const LeaseLook& lease) {
+    std::string out = "{\"state\":\"" + std::string(WordingOf(lease.Finding).Word) + "\"";
+    if (lease.Finding != LeaseFinding::None) {
+        out += ",\"display\":" + JsonString(lease.Display) + ",\"file\":" + JsonString(lease.Path);
+        out += ",\"puts_back\":" + JsonString(NamesRecord(lease.Finding) ? DescribeMode(lease.Recorded).Text : "");
+    }
+    return out + "}";
+}
+
+std::string RestoreLeaseNow(int& status) {
+    LeaseLook lease{};
+    LeaseRestore result = RestoreDisplayLease(lease);
+    const RestoreWording* wording = &RestoreWordings[0];
+    for (const RestoreWording& entry : RestoreWordings) {
+        if (entry.Result == result)
+            wording = &entry;
+    }
+    status = wording->Status;
+    std::string text = wording->Line;
+    if (result == LeaseRestore::Restored)
+        text += DescribeMode(lease.Recorded).Text + ", and removed the lease " + Quoted(lease.Path) + ".";
+    else if (result != LeaseRestore::NothingLeft)
+        text += LeaseLine(lease) + ".";
+    if (result == LeaseRestore::Failed)
+        text += " The display did not take it (it cannot be reached, or refused it); the lease stays.";
+    return text + "\n";
+}

@@ -420,6 +420,30 @@ INSTANTIATE_TEST_SUITE_P(GuardUser, GuardLeftBehind,
                                            LeftBehind{"FolderWithoutSearchRight", 0600, 0400}),
                          ByCaseName());
 
+// A FIFO where the lock file goes (put there by a process of the user's own) neither holds the
+// launcher up for good, waiting for a writer that never comes, nor leaves it unguarded.
+TEST(GuardUser, FifoInPlaceOfTheLockFileStillGuards) {
+    TestFolder runtime;
+    std::vector<std::string> environment = {"XDG_RUNTIME_DIR=" + runtime.Path};
+    ASSERT_EQ(mkdir(runtime.At("vgalaunch").c_str(), 0700), 0);
+    ASSERT_EQ(mkfifo(runtime.At("vgalaunch/Fifo").c_str(), 0600), 0);
+    auto bounded = [](const std::function<int()>& work) {
+        return [work] {
+            alarm(30);  // a hang bound: a guard still waiting then ends by the alarm
+            int result = work();
+            alarm(0);
+            return result;
+        };
+    };
+    Holder first;
+    ASSERT_TRUE(first.Start(geteuid(), environment, bounded([] { return TakeAndHold("Fifo"); })))
+        << "the guard hung on the FIFO";
+    EXPECT_EQ(first.Result, StateCode(GuardState::Owned)) << "0 owned, 1 taken, 2 not created";
+    EXPECT_EQ(RunAs(geteuid(), environment, bounded([] { return StateCode(ProbeGuard("Fifo")); })),
+              StateCode(GuardState::Taken))
+        << "a second launcher must be excluded";
+}
+
 // --- a run-time folder that is set but unfit --------------------------------------------------------
 
 struct UnfitRuntime {

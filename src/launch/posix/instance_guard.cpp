@@ -174,7 +174,8 @@ GuardState CreateInstanceGuard(const char* name, InstanceGuard& guard) {
     if (folder < 0)
         return GuardState::NotCreated;
     // Read-only: flock needs no more. The file is made 0600 whatever the umask it was made under.
-    int file = openat(folder, fileName, O_RDONLY | O_CREAT | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0600);
+    // O_NONBLOCK keeps a FIFO of that name from holding the open until a writer comes.
+    int file = openat(folder, fileName, O_RDONLY | O_CREAT | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK | O_CLOEXEC, 0600);
     guard.Answer.Error = file < 0 ? errno : 0;
     close(folder);
     if (file < 0)

@@ -4,7 +4,9 @@
 // gets the fallback and is never changed.
 #include <gtest/gtest.h>
 #include <stdio.h>
+#include <stdlib.h>
 #include <unistd.h>
+#include <xcb/xcb.h>
 
 #include <fstream>
 #include <set>
@@ -223,6 +225,57 @@ std::set<std::string> SharedObjects(const std::string& mapped) {
             names.insert(line.substr(slash + 1));
     }
     return names;
+}
+
+// --- the forms of DISPLAY -------------------------------------------------------------------------
+
+struct DisplayNameCase {
+    const char* Name;
+    const char* Form;  // DISPLAY, "%d" standing for the server's number
+    bool Reaches;      // XCB reaches the server under this name (it listens on its local sockets only)
+};
+
+const DisplayNameCase DisplayNames[] = {
+    {"Plain", ":%d", true},
+    {"WithScreen", ":%d.0", true},
+    {"UnixHost", "unix:%d", true},
+    {"UnixHostWithScreen", "unix:%d.0", true},
+    {"UnixTransport", "unix/:%d", true},
+    {"UnixTransportIgnoresTheHost", "unix/localhost:%d", true},
+    {"ScreenThatDoesNotExist", ":%d.1", false},
+    {"TcpTransportWithoutHost", "tcp/:%d", false},
+    {"TcpTransportToUnixHost", "tcp/unix:%d", false},
+    {"OtherTransportToUnixHost", "host/unix:%d", false},
+    {"LocalhostOverTcp", "localhost:%d", false},
+};
+
+class DisplayNameForms : public ServerCase {};
+
+// The launcher switches exactly the displays that the task, an X client like any other, reaches
+// under the same name: where XCB reaches none, the fallback runs and the display is untouched.
+TEST_F(DisplayNameForms, TheLauncherReachesTheServerExactlyWhereXcbDoes) {
+    StartServer("8");
+    if (HasFatalFailure() || IsSkipped())
+        return;
+    DisplayState before = ReadDisplayState();
+    ASSERT_TRUE(before.Reachable);
+    int number = atoi(Server.Display.c_str() + 1);
+    for (const DisplayNameCase& c : DisplayNames) {
+        char name[64];
+        snprintf(name, sizeof name, c.Form, number);
+        int screen = 0;
+        xcb_connection_t* client = xcb_connect(name, &screen);
+        EXPECT_EQ(xcb_connection_has_error(client) == 0, c.Reaches) << c.Name << " (" << name << "): XCB itself";
+        xcb_disconnect(client);
+        LauncherRun run;
+        run.UseQuiet(TaskFile);  // the fixture would open the display itself
+        run.UseQuietFallback();
+        ASSERT_TRUE(run.Start(name)) << c.Name;
+        run.ExpectCleanEnd(c.Name);
+        EXPECT_EQ(run.Folder.Runs(c.Reaches ? TaskFile : FallbackFile).size(), 1u) << c.Name << " (" << name << ")";
+        EXPECT_EQ(ReadDisplayState(), before) << c.Name << ": " << Describe(ReadDisplayState());
+        PutBack(before);
+    }
 }
 
 class NoDisplay : public LauncherOnDisplay {};

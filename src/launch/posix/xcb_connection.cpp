@@ -256,33 +256,38 @@ int ConnectTcp(const XConnection& x, const char* host, int display) {
     return descriptor;
 }
 
-// The transport named before a '/' in "transport/host:display", which XCB's parser reads but
-// does not hand out. A name that begins with '/' is a socket's path and has none.
-bool HasTransport(const char* name) { return name[0] != '/' && strchr(name, '/'); }
+// The end of the transport in "transport/host:display": the last '/', as XCB's parser reads it (it
+// does not hand the transport out); null when there is none. A name that begins with '/' is a
+// socket's path and has none.
+const char* TransportEnd(const char* name) { return name[0] == '/' ? nullptr : strrchr(name, '/'); }
 
 bool TransportIs(const char* name, const char* word) {
+    const char* end = TransportEnd(name);
     size_t length = strlen(word);
-    return HasTransport(name) && strncmp(name, word, length) == 0 && name[length] == '/';
+    return end && static_cast<size_t>(end - name) == length && strncmp(name, word, length) == 0;
 }
 
-// `host` and `display` as xcb_parse_display gives them for `name`. An empty host, "unix" or a
-// socket path is a local server (tried in the abstract namespace, then in the file system, and
-// then over TCP on this machine when the name says nothing else); any other host is reached
-// over TCP.
+// `host` and `display` as xcb_parse_display gives them for `name`, reached as XCB reaches them. The
+// "unix" transport, or no transport with an empty host, "unix" or a socket path, is a local server
+// (tried in the abstract namespace, then in the file system, and then over TCP on this machine
+// when the name says nothing else); any other host is reached over TCP. A name with any other
+// transport reaches no server.
 int OpenSocket(const XConnection& x, const char* name, const char* host, int display) {
-    bool local = TransportIs(name, "unix") || !host[0] || strcmp(host, "unix") == 0 || host[0] == '/';
-    if (!local) {
-        bool tcp = !HasTransport(name) || TransportIs(name, "tcp") || TransportIs(name, "inet") ||
-                   TransportIs(name, "inet6");
+    bool transport = TransportEnd(name) != nullptr;
+    bool unixTransport = TransportIs(name, "unix");
+    if (!unixTransport && host[0] && strcmp(host, "unix") != 0 && host[0] != '/') {
+        bool tcp = !transport || TransportIs(name, "tcp") || TransportIs(name, "inet") || TransportIs(name, "inet6");
         return tcp ? ConnectTcp(x, host, display) : -1;
     }
+    if (transport && !unixTransport)
+        return -1;
     char numbered[64];
     snprintf(numbered, sizeof numbered, "/tmp/.X11-unix/X%d", display);
     const char* path = host[0] == '/' ? host : numbered;
     int descriptor = ConnectLocal(x, path, true);
     if (descriptor < 0 && (errno == ENOENT || errno == ECONNREFUSED))
         descriptor = ConnectLocal(x, path, false);
-    if (descriptor < 0 && !HasTransport(name) && !host[0])
+    if (descriptor < 0 && !transport && !host[0])
         descriptor = ConnectTcp(x, "", display);
     return descriptor;
 }

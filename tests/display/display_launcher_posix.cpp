@@ -9,6 +9,7 @@
 #include <xcb/xcb.h>
 
 #include <fstream>
+#include <iterator>
 #include <set>
 #include <sstream>
 #include <string>
@@ -249,7 +250,33 @@ const DisplayNameCase DisplayNames[] = {
     {"LocalhostOverTcp", "localhost:%d", false},
 };
 
-class DisplayNameForms : public ServerCase {};
+class DisplayNameForms : public ServerCase {
+protected:
+    // Runs the launcher under each name of `cases` for the server running, and checks that it
+    // reaches the server exactly where XCB does; `more` is the launcher's further environment.
+    void RunForms(const std::vector<DisplayNameCase>& cases, const std::vector<std::string>& more = {}) {
+        DisplayState before = ReadDisplayState();
+        ASSERT_TRUE(before.Reachable);
+        int number = atoi(Server.Display.c_str() + 1);
+        for (const DisplayNameCase& c : cases) {
+            char name[64];
+            snprintf(name, sizeof name, c.Form, number);
+            int screen = 0;
+            xcb_connection_t* client = xcb_connect(name, &screen);
+            EXPECT_EQ(xcb_connection_has_error(client) == 0, c.Reaches) << c.Name << " (" << name << "): XCB itself";
+            xcb_disconnect(client);
+            LauncherRun run;
+            run.UseQuiet(TaskFile);  // the fixture would open the display itself
+            run.UseQuietFallback();
+            ASSERT_TRUE(run.Start(name, more)) << c.Name;
+            run.ExpectCleanEnd(c.Name);
+            EXPECT_EQ(run.Folder.Runs(c.Reaches ? TaskFile : FallbackFile).size(), 1u)
+                << c.Name << " (" << name << ")";
+            EXPECT_EQ(ReadDisplayState(), before) << c.Name << ": " << Describe(ReadDisplayState());
+            PutBack(before);
+        }
+    }
+};
 
 // The launcher switches exactly the displays that the task, an X client like any other, reaches
 // under the same name: where XCB reaches none, the fallback runs and the display is untouched.
@@ -257,25 +284,39 @@ TEST_F(DisplayNameForms, TheLauncherReachesTheServerExactlyWhereXcbDoes) {
     StartServer("8");
     if (HasFatalFailure() || IsSkipped())
         return;
-    DisplayState before = ReadDisplayState();
-    ASSERT_TRUE(before.Reachable);
-    int number = atoi(Server.Display.c_str() + 1);
-    for (const DisplayNameCase& c : DisplayNames) {
-        char name[64];
-        snprintf(name, sizeof name, c.Form, number);
-        int screen = 0;
-        xcb_connection_t* client = xcb_connect(name, &screen);
-        EXPECT_EQ(xcb_connection_has_error(client) == 0, c.Reaches) << c.Name << " (" << name << "): XCB itself";
-        xcb_disconnect(client);
-        LauncherRun run;
-        run.UseQuiet(TaskFile);  // the fixture would open the display itself
-        run.UseQuietFallback();
-        ASSERT_TRUE(run.Start(name)) << c.Name;
-        run.ExpectCleanEnd(c.Name);
-        EXPECT_EQ(run.Folder.Runs(c.Reaches ? TaskFile : FallbackFile).size(), 1u) << c.Name << " (" << name << ")";
-        EXPECT_EQ(ReadDisplayState(), before) << c.Name << ": " << Describe(ReadDisplayState());
-        PutBack(before);
-    }
+    RunForms(std::vector<DisplayNameCase>(std::begin(DisplayNames), std::end(DisplayNames)));
+}
+
+// Writes an Xauthority file whose one entry serves this machine's local connections (the family
+// and host name XCB looks up for a local or loopback connection), for every display.
+void WriteLocalCookieFile(const std::string& path, const std::string& cookie) {
+    char host[256] = {};
+    gethostname(host, sizeof host - 1);
+    auto field = [](const std::string& bytes) {
+        return std::string{static_cast<char>(bytes.size() >> 8), static_cast<char>(bytes.size() & 0xff)} + bytes;
+    };
+    std::string entry = std::string("\x01\x00", 2) + field(host) + field("") + field("MIT-MAGIC-COOKIE-1") + field(cookie);
+    std::ofstream(path, std::ios::binary) << entry;
+}
+
+// Over TCP, to a server that admits only the cookie kept for this machine's local connections: a
+// loopback address, IPv4 or IPv6, and every transport that means TCP, reach it with that cookie.
+TEST_F(DisplayNameForms, OverTcpOnLoopbackWithTheLocalCookie) {
+    TestFolder cookies;
+    WriteLocalCookieFile(cookies.At("cookie"), "0123456789abcdef");
+    setenv("XAUTHORITY", cookies.At("cookie").c_str(), 1);  // for the probe and XCB here
+    StartServer("8 --tcp --auth " + cookies.At("cookie"));
+    if (!HasFatalFailure() && !IsSkipped())
+        RunForms({{"Localhost", "localhost:%d", true},
+                  {"Ipv4Loopback", "127.0.0.1:%d", true},
+                  {"Ipv6Loopback", "[::1]:%d", true},
+                  {"Ipv6LoopbackWithoutBrackets", "::1:%d", true},
+                  {"TcpTransport", "tcp/localhost:%d", true},
+                  {"InetTransport", "inet/127.0.0.1:%d", true},
+                  {"Inet6Transport", "inet6/[::1]:%d", true},
+                  {"UnknownTransport", "decnet/localhost:%d", false}},
+                 {"XAUTHORITY=" + cookies.At("cookie")});
+    unsetenv("XAUTHORITY");
 }
 
 class NoDisplay : public LauncherOnDisplay {};

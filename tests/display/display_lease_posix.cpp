@@ -148,6 +148,7 @@ void ExpectState(const DisplayState& expected, const std::string& what) {
 struct OverlapCase {
     const char* Name;
     bool FirstEndsFirst;
+    const char* SecondDisplaySuffix;  // how the second launcher's DISPLAY goes on after ":N"
 };
 
 class TwoProjects : public LeaseCase, public ::testing::WithParamInterface<OverlapCase> {};
@@ -156,7 +157,9 @@ TEST_P(TwoProjects, OverlappingRunsEndInTheModeBeforeTheFirstSwitch) {
     ProjectRun one("One"), two("Two");
     ASSERT_TRUE(one.Start(Environment));
     ASSERT_EQ(one.TaskMode().rfind("640x480@", 0), 0u);
-    ASSERT_TRUE(two.Start(Environment));
+    std::vector<std::string> secondEnvironment = Environment;
+    secondEnvironment[0] += GetParam().SecondDisplaySuffix;
+    ASSERT_TRUE(two.Start(secondEnvironment));
     ASSERT_EQ(two.TaskMode().rfind("640x480@", 0), 0u);
 
     ProjectRun& first = GetParam().FirstEndsFirst ? one : two;
@@ -171,8 +174,10 @@ TEST_P(TwoProjects, OverlappingRunsEndInTheModeBeforeTheFirstSwitch) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Lease, TwoProjects,
-                         ::testing::Values(OverlapCase{"FirstStartedEndsFirst", true},
-                                           OverlapCase{"FirstStartedEndsLast", false}),
+                         ::testing::Values(OverlapCase{"FirstStartedEndsFirst", true, ""},
+                                           OverlapCase{"FirstStartedEndsLast", false, ""},
+                                           // ":N" and ":N.0" name one screen, and one lease.
+                                           OverlapCase{"TheSameScreenNamedWithItsNumber", true, ".0"}),
                          ByCaseName());
 
 class Crowd : public LeaseCase {};

@@ -287,18 +287,6 @@ TEST_F(DisplayNameForms, TheLauncherReachesTheServerExactlyWhereXcbDoes) {
     RunForms(std::vector<DisplayNameCase>(std::begin(DisplayNames), std::end(DisplayNames)));
 }
 
-// Writes an Xauthority file whose one entry serves this machine's local connections (the family
-// and host name XCB looks up for a local or loopback connection), for every display.
-void WriteLocalCookieFile(const std::string& path, const std::string& cookie) {
-    char host[256] = {};
-    gethostname(host, sizeof host - 1);
-    auto field = [](const std::string& bytes) {
-        return std::string{static_cast<char>(bytes.size() >> 8), static_cast<char>(bytes.size() & 0xff)} + bytes;
-    };
-    std::string entry = std::string("\x01\x00", 2) + field(host) + field("") + field("MIT-MAGIC-COOKIE-1") + field(cookie);
-    std::ofstream(path, std::ios::binary) << entry;
-}
-
 // Over TCP, to a server that admits only the cookie kept for this machine's local connections: a
 // loopback address, IPv4 or IPv6, and every transport that means TCP, reach it with that cookie.
 TEST_F(DisplayNameForms, OverTcpOnLoopbackWithTheLocalCookie) {

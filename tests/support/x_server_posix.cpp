@@ -45,11 +45,27 @@ void StopXServer(XServer& server) {
     server = XServer{};
 }
 
-void WriteCookieFile(const std::string& path, const std::string& cookie) {
+namespace {
+
+// One MIT-MAGIC-COOKIE-1 entry for `family` and `address`, with no display number: it matches every
+// display.
+void WriteCookieEntry(const std::string& path, const std::string& family, const std::string& address,
+                      const std::string& cookie) {
     auto field = [](const std::string& bytes) {
         return std::string{static_cast<char>(bytes.size() >> 8), static_cast<char>(bytes.size() & 0xff)} + bytes;
     };
-    // Family 0xffff (any address), no display number: the entry matches every display.
-    std::string entry = std::string("\xff\xff", 2) + field("") + field("") + field("MIT-MAGIC-COOKIE-1") + field(cookie);
+    std::string entry = family + field(address) + field("") + field("MIT-MAGIC-COOKIE-1") + field(cookie);
     std::ofstream(path, std::ios::binary) << entry;
+}
+
+}  // namespace
+
+void WriteCookieFile(const std::string& path, const std::string& cookie) {
+    WriteCookieEntry(path, std::string("\xff\xff", 2), "", cookie);  // family 0xffff: any address
+}
+
+void WriteLocalCookieFile(const std::string& path, const std::string& cookie) {
+    char host[256] = {};
+    gethostname(host, sizeof host - 1);
+    WriteCookieEntry(path, std::string("\x01\x00", 2), host, cookie);  // family 256: local, by host name
 }

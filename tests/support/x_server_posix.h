@@ -19,6 +19,9 @@ void StopXServer(XServer& server);
 // Writes an Xauthority file with one MIT-MAGIC-COOKIE-1 entry that serves every address and
 // display: for a server started with "--auth", and for the clients it is to let in.
 void WriteCookieFile(const std::string& path, const std::string& cookie);
+// The same with one entry that serves only this machine's local connections: the family and host
+// name XCB looks up for a local or loopback connection.
+void WriteLocalCookieFile(const std::string& path, const std::string& cookie);
 
 // Fails the current test when `server` could not be started and CI=true; skips it otherwise.
 #define REQUIRE_X_SERVER(server)                                                    \

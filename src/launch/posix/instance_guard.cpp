@@ -87,6 +87,8 @@ int OpenPrivateFolder(int parent, const char* name, GuardAnswer& answer) {
     answer.Folder = GuardFolderVerdict::CannotOpen;
     if (parent < 0)
         return -1;
+    // A folder just made has the umask's mode, set right below; a mode that cannot be set is refused
+    // by the check below like any other.
     mkdirat(parent, name, 0700);
     int folder = openat(parent, name, O_PATH | O_NOFOLLOW | O_CLOEXEC);
     struct stat status;

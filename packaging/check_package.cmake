@@ -1,10 +1,15 @@
 # Builds the package target in BUILD_DIR and checks the archive PACKAGE (.zip or .tar.gz): exactly
 # the expected files under one top folder, texts with the platform's line ends, stripped programs
 # built for PLATFORM's processor (and, on Windows, the launcher a GUI program, the check a console
-# program, both carrying the manifest they need), the launcher within 32 KiB. On Linux also: programs that need no C library newer than
-# GLIBC, man pages that render without a warning, and the .deb's files and fields.
+# program, both carrying the manifest they need), the launcher within 32 KiB. On Linux also:
+# programs that need no C library newer than GLIBC, man pages that render without a warning, the
+# users' part of the README, the Debian copyright and changelog, and the .deb's files and fields
+# (MAINTAINER among them).
 #   cmake -DBUILD_DIR=... -DPACKAGE=vgalaunch-1.0.0-windows-x86 -DPLATFORM=windows-x86 -DVERSION=1.0.0
-#     -DGLIBC=2.34 -P check_package.cmake
+#     -DGLIBC=2.34 -DMAINTAINER="Name <address>" -P check_package.cmake
+
+# The policies of today: a quoted "crlf" is a word, never the variable of that name.
+cmake_minimum_required(VERSION 3.25)
 
 function(fail message)
   message(FATAL_ERROR "package check: ${message}")
@@ -216,14 +221,16 @@ function(expect_deb deb)
     fail("cannot list ${deb}")
   endif()
   foreach(path usr/bin/vgalaunch usr/bin/vgalaunch-check usr/share/doc/vgalaunch/README.md
-      usr/share/doc/vgalaunch/LICENSE usr/share/man/man1/vgalaunch.1.gz usr/share/man/man1/vgalaunch-check.1.gz)
+      usr/share/doc/vgalaunch/LICENSE usr/share/doc/vgalaunch/copyright usr/share/doc/vgalaunch/changelog.gz
+      usr/share/man/man1/vgalaunch.1.gz usr/share/man/man1/vgalaunch-check.1.gz)
     if(NOT listing MATCHES " \\./${path}\n")
       fail("${deb} holds no /${path}:\n${listing}")
     endif()
   endforeach()
-  execute_process(COMMAND dpkg-deb -f ${deb} Package Version Depends Recommends OUTPUT_VARIABLE fields)
-  expect_words("${fields}" ${deb} "Package: vgalaunch" "Version: ${VERSION}" "libc6 \\(>= ${GLIBC}\\)"
-    "Recommends: libxcb1, libxcb-randr0")
+  execute_process(COMMAND dpkg-deb -f ${deb} Package Version Section Maintainer Depends Recommends
+    OUTPUT_VARIABLE fields)
+  expect_words("${fields}" ${deb} "Package: vgalaunch" "Version: ${VERSION}" "Section: utils"
+    "Maintainer: ${maintainer}\n" "libc6 \\(>= ${GLIBC}\\)" "Recommends: libxcb1, libxcb-randr0")
   if(fields MATCHES "Depends:[^\n]*libxcb")
     fail("${deb} requires the X libraries, which it only recommends: ${fields}")
   endif()
@@ -242,12 +249,15 @@ if(PLATFORM MATCHES "^windows")
 else()
   set(archive ${BUILD_DIR}/${PACKAGE}.tar.gz)
   set(doc share/doc/vgalaunch)
-  set(expected bin/vgalaunch bin/vgalaunch-check ${doc}/README.md ${doc}/LICENSE ${doc}/examples/Settings.ini
-    share/man/man1/vgalaunch.1.gz share/man/man1/vgalaunch-check.1.gz)
+  set(expected bin/vgalaunch bin/vgalaunch-check ${doc}/README.md ${doc}/LICENSE ${doc}/copyright
+    ${doc}/changelog.gz ${doc}/examples/Settings.ini share/man/man1/vgalaunch.1.gz share/man/man1/vgalaunch-check.1.gz)
 endif()
 if(NOT EXISTS ${archive})
   fail("no ${archive}")
 endif()
+
+# The maintainer, as a pattern that matches it literally.
+string(REGEX REPLACE "([][()+.*?^$|\\])" "\\\\\\1" maintainer "${MAINTAINER}")
 
 set(unpacked ${BUILD_DIR}/package-check)
 file(REMOVE_RECURSE ${unpacked})
@@ -289,7 +299,8 @@ if(PLATFORM MATCHES "^windows")
   expect_line_ends(${top}/LICENSE.txt crlf)
   file(READ ${top}/README.txt readme)
   expect_words("${readme}" README.txt "vgalaunch ${VERSION}" "Where to put it" "#PCTaskName:" "vgalaunch-check"
-    "exit status 3" "Morlix.exe" "Windows protected your PC" "Unblock" "\"Start in\"" "Display settings")
+    "exit status 3" "Morlix.exe" "Windows protected your PC" "Unblock" "\"Start in\"" "Display settings"
+    "If your screen cannot show 256 colours" "\\.\\\\vgalaunch-check")
   expect_manifest(${top}/vgalaunch.exe)
   expect_manifest(${top}/vgalaunch-check.exe)
   if(readme MATCHES "cmake|scripts/|@[A-Z_]+@")
@@ -298,7 +309,33 @@ if(PLATFORM MATCHES "^windows")
 else()
   expect_line_ends(${top}/${doc}/README.md lf)
   expect_line_ends(${top}/${doc}/LICENSE lf)
+  # The user's part of the README: using the programs, not building them.
+  file(READ ${top}/${doc}/README.md readme)
+  expect_words("${readme}" README.md "## Settings.ini" "## vgalaunch-check" "## Platform details"
+    "## If your screen cannot show 256 colours")
+  if(readme MATCHES "install-deps|cmake|--preset|scripts/|src/launch")
+    fail("the installed README.md holds the developers' part (building, testing, the layout)")
+  endif()
+  # The Debian documents: the licence in the machine-readable copyright form, a changelog entry
+  # for this version signed by the maintainer.
+  file(READ ${top}/${doc}/copyright copyright)
+  expect_words("${copyright}" copyright "^Format: [^\n]*/copyright-format/1.0/\n" "\nFiles: \\*\n"
+    "\nCopyright: 2026 the vgalaunch developers\n" "\nLicense: Expat\n Permission is hereby granted"
+    "\n \\.\n THE SOFTWARE IS PROVIDED")
+  execute_process(COMMAND gzip -dc ${top}/${doc}/changelog.gz OUTPUT_VARIABLE changelog)
+  expect_words("${changelog}" changelog.gz "^vgalaunch \\(${VERSION}\\) " "\n -- ${maintainer}  ")
   expect_man_page(${top}/share/man/man1/vgalaunch.1.gz vgalaunch)
+  # The lock file under FILES, XDG_RUNTIME_DIR under ENVIRONMENT, and examples.
+  execute_process(COMMAND gzip -dc ${top}/share/man/man1/vgalaunch.1.gz OUTPUT_VARIABLE page)
+  set(rest "${page}")
+  foreach(mark ".SH FILES\n" "\n.IR $XDG_RUNTIME_DIR/vgalaunch/ name\n" ".SH ENVIRONMENT\n"
+      "\n.B XDG_RUNTIME_DIR\n" ".SH EXIT STATUS\n" ".SH EXAMPLES\n")
+    string(FIND "${rest}" "${mark}" found)
+    if(found EQUAL -1)
+      fail("vgalaunch.1 lacks \"${mark}\" after what comes before it:\n${page}")
+    endif()
+    string(SUBSTRING "${rest}" ${found} -1 rest)
+  endforeach()
   expect_man_page(${top}/share/man/man1/vgalaunch-check.1.gz vgalaunch-check)
   execute_process(COMMAND dpkg --print-architecture OUTPUT_VARIABLE architecture OUTPUT_STRIP_TRAILING_WHITESPACE)
   set(deb ${BUILD_DIR}/vgalaunch_${VERSION}_${architecture}.deb)

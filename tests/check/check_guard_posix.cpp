@@ -28,7 +28,7 @@ const FolderCase FolderCases[] = {
          mkdir(f.c_str(), 0755);
          chmod(f.c_str(), 0755);
      }, "has mode 755", "folder-wrong-mode"},
-    {"a symbolic link", [](const std::string& f) { symlink("/tmp", f.c_str()); }, "is a symbolic link",
+    {"a symbolic link", [](const std::string& f) { ASSERT_EQ(symlink("/tmp", f.c_str()), 0); }, "is a symbolic link",
      "folder-symbolic-link"},
     {"a file", [](const std::string& f) { std::ofstream{f}; }, "is no folder", "folder-not-a-folder"},
 };

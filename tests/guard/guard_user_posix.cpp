@@ -116,6 +116,11 @@ struct Squat {
 
 void MakeFolder(const std::string& path) { mkdir(path.c_str(), 0777), chmod(path.c_str(), 0777); }
 void MakeFile(const std::string& path) { close(open(path.c_str(), O_WRONLY | O_CREAT, 0666)); }
+// A link the case cannot do without: the planting process fails when it cannot make it.
+void MakeLink(const std::string& target, const std::string& path) {
+    if (symlink(target.c_str(), path.c_str()) != 0)
+        _exit(1);
+}
 
 std::vector<std::string> Entries(const std::string& folder) {
     std::vector<std::string> names;
@@ -133,7 +138,7 @@ const Squat Squats[] = {
     {"SymlinkToTheOtherUsersFolder",
      [](const std::string& user, const std::string& other) {
          MakeFolder(other);
-         symlink(other.c_str(), user.c_str());
+         MakeLink(other, user);
      },
      false, false, GuardState::NotCreated},
     {"SameNameLockedInTheOtherUsersOwnFolder", nullptr, false, false, GuardState::Owned},
@@ -152,7 +157,7 @@ const Squat Squats[] = {
     {"SymlinkBesideARuntimeDir",
      [](const std::string& user, const std::string& other) {
          MakeFolder(other);
-         symlink(other.c_str(), user.c_str());
+         MakeLink(other, user);
      },
      false, true, GuardState::Owned},
 };
@@ -189,7 +194,8 @@ TEST_P(GuardAgainstOtherUsers, UsersLauncherStillRunsAndItsLaunchersStillExclude
     }
     Holder other;
     if (squat.Plant)
-        RunAs(OtherUid(), {}, [&] { return squat.Plant(UserFolder, OtherFolder), 0; });
+        ASSERT_EQ(RunAs(OtherUid(), {}, [&] { return squat.Plant(UserFolder, OtherFolder), 0; }), 0)
+            << "the other user could not plant the case";
     else
         ASSERT_TRUE(other.Start(OtherUid(), {}, [&] { return TakeAndHold(name); }));
 

@@ -79,9 +79,10 @@ int OpenPrivateFolder(int parent, const char* name, GuardAnswer& answer) {
     answer.Folder = GuardFolderVerdict::CannotOpen;
     if (parent < 0)
         return -1;
-    // The folder just made is this user's, in a parent where no other user can replace it.
-    if (mkdirat(parent, name, 0700) == 0)
-        fchmodat(parent, name, 0700, 0);
+    // The folder just made is this user's, in a parent where no other user can replace it. A mode
+    // that cannot be set is refused by the check below like any other.
+    if (mkdirat(parent, name, 0700) == 0 && fchmodat(parent, name, 0700, 0) != 0) {
+    }
     int folder = openat(parent, name, O_PATH | O_NOFOLLOW | O_CLOEXEC);
     struct stat status;
     if (folder < 0 || fstat(folder, &status) != 0) {

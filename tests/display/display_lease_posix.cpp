@@ -289,6 +289,15 @@ TEST_F(KilledLauncher, AnotherServerOnTheSameNumberNeverGetsTheLease) {
     ExpectState(before, "after the next launcher");
 }
 
+// A FIFO where the lease's lock file goes (put there by a process of the user's own) neither holds
+// the launcher up for good, waiting for a writer that never comes, nor keeps it from its switch.
+TEST_F(LeaseCase, AFifoInPlaceOfTheLockFileHoldsNoLauncherUp) {
+    ASSERT_EQ(mkdir(Runtime.At("vgalaunch").c_str(), 0700), 0);
+    ASSERT_EQ(mkfifo(Runtime.At("vgalaunch/.lock.%3A" + Server.Display.substr(1) + ".0").c_str(), 0600), 0);
+    RunOtherProject("Fifo");
+    ExpectState(Initial, "after the launcher");
+}
+
 // --- bad lease files ----------------------------------------------------------------------------------
 
 // Each row turns a real lease, left by a killed launcher while the display still shows what it

@@ -377,20 +377,33 @@ INSTANTIATE_TEST_SUITE_P(GuardUser, GuardUnderAUmask, ::testing::Values(0022, 00
                              return std::string(name);
                          });
 
-// A lock file left read-only (by an earlier run under such a umask) still guards: the guard needs
-// no write access to it, and makes it 0600 again. As a user of no privileges, whom the mode binds.
-TEST(GuardUser, LockFileLeftReadOnlyStillGuards) {
+// What an earlier run under an odd umask left behind, of the user's own and closed to others.
+struct LeftBehind {
+    const char* Name;
+    mode_t FolderMode;
+    mode_t LockFileMode;  // 0: no lock file
+};
+
+class GuardLeftBehind : public ::testing::TestWithParam<LeftBehind> {};
+
+// A lock file or guard folder left read-only (by an earlier run under such a umask, or by a
+// launcher that made the folder a moment ago) still guards: the guard needs no write access to
+// the lock file, and makes the folder 0700 and the file 0600 again. As a user of no privileges,
+// whom the modes bind.
+TEST_P(GuardLeftBehind, StillGuardsAndGetsItsModesBack) {
     REQUIRE_ROOT();
+    const LeftBehind& left = GetParam();
     TestFolder runtime;
     ASSERT_EQ(chown(runtime.Path.c_str(), UserUid(), UserUid()), 0);
     std::vector<std::string> environment = {"XDG_RUNTIME_DIR=" + runtime.Path};
+    std::string folder = runtime.At("vgalaunch");
     std::string lockFile = runtime.At("vgalaunch/Read%20Only");
     ASSERT_EQ(RunAs(UserUid(), environment, [&] {
-                  return mkdir(runtime.At("vgalaunch").c_str(), 0700) == 0 &&
-                                 close(open(lockFile.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0400)) == 0 &&
-                                 chmod(lockFile.c_str(), 0400) == 0
-                             ? 0
-                             : 1;
+                  bool made = mkdir(folder.c_str(), 0700) == 0;
+                  if (made && left.LockFileMode)
+                      made = close(open(lockFile.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0400)) == 0 &&
+                             chmod(lockFile.c_str(), left.LockFileMode) == 0;
+                  return made && chmod(folder.c_str(), left.FolderMode) == 0 ? 0 : 1;
               }),
               0);
     Holder first;
@@ -398,9 +411,43 @@ TEST(GuardUser, LockFileLeftReadOnlyStillGuards) {
     EXPECT_EQ(first.Result, StateCode(GuardState::Owned)) << "0 owned, 1 taken, 2 not created";
     EXPECT_EQ(RunAs(UserUid(), environment, [&] { return StateCode(ProbeGuard("Read Only")); }),
               StateCode(GuardState::Taken));
-    struct stat file;
-    ASSERT_EQ(stat(lockFile.c_str(), &file), 0);
-    EXPECT_EQ(file.st_mode & 07777, 0600u);
+    struct stat status;
+    ASSERT_EQ(stat(folder.c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 07777, 0700u);
+    ASSERT_EQ(stat(lockFile.c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 07777, 0600u);
+}
+
+INSTANTIATE_TEST_SUITE_P(GuardUser, GuardLeftBehind,
+                         ::testing::Values(LeftBehind{"LockFileReadOnly", 0700, 0400},
+                                           LeftBehind{"FolderReadOnly", 0500, 0},
+                                           LeftBehind{"FolderReadOnlyWithAReadOnlyLockFile", 0500, 0400},
+                                           LeftBehind{"FolderOfNoAccess", 0000, 0000},
+                                           LeftBehind{"FolderWithoutSearchRight", 0600, 0400}),
+                         ByCaseName());
+
+// A FIFO where the lock file goes (put there by a process of the user's own) neither holds the
+// launcher up for good, waiting for a writer that never comes, nor leaves it unguarded.
+TEST(GuardUser, FifoInPlaceOfTheLockFileStillGuards) {
+    TestFolder runtime;
+    std::vector<std::string> environment = {"XDG_RUNTIME_DIR=" + runtime.Path};
+    ASSERT_EQ(mkdir(runtime.At("vgalaunch").c_str(), 0700), 0);
+    ASSERT_EQ(mkfifo(runtime.At("vgalaunch/Fifo").c_str(), 0600), 0);
+    auto bounded = [](const std::function<int()>& work) {
+        return [work] {
+            alarm(30);  // a hang bound: a guard still waiting then ends by the alarm
+            int result = work();
+            alarm(0);
+            return result;
+        };
+    };
+    Holder first;
+    ASSERT_TRUE(first.Start(geteuid(), environment, bounded([] { return TakeAndHold("Fifo"); })))
+        << "the guard hung on the FIFO";
+    EXPECT_EQ(first.Result, StateCode(GuardState::Owned)) << "0 owned, 1 taken, 2 not created";
+    EXPECT_EQ(RunAs(geteuid(), environment, bounded([] { return StateCode(ProbeGuard("Fifo")); })),
+              StateCode(GuardState::Taken))
+        << "a second launcher must be excluded";
 }
 
 // --- a run-time folder that is set but unfit --------------------------------------------------------

@@ -217,6 +217,8 @@ bool SignalAt(TestProcess& launcher, LauncherMoment moment, int signal) {
             return info.entry.nr == SYS_connect && ++connects == 1;
         case LauncherMoment::TestConnect:
             return info.entry.nr == SYS_connect && ++connects == 2;
+        case LauncherMoment::SwitchConnect:
+            return info.entry.nr == SYS_connect && ++connects == 3;
         }
         return false;
     });

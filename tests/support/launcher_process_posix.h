@@ -41,6 +41,7 @@ enum class LauncherMoment {
     GuardLock,     // at the guard's lock, after the settings and before the display is looked at
     RecordConnect, // at the connection of the display's record, its first
     TestConnect,   // at the connection of the target mode's test, its second
+    SwitchConnect, // at the connection of the switch, its third
 };
 
 // For a launcher started with Traced: lets it run up to `moment`, sends it `signal` there, and lets

@@ -429,9 +429,13 @@ INSTANTIATE_TEST_SUITE_P(
         SignalBeforeSwitch{"TerminateAtTheRecord", SIGTERM, LauncherMoment::RecordConnect},
         SignalBeforeSwitch{"User1AtTheRecord", SIGUSR1, LauncherMoment::RecordConnect},
         SignalBeforeSwitch{"AlarmAtTheRecord", SIGALRM, LauncherMoment::RecordConnect},
+        SignalBeforeSwitch{"BrokenPipeAtTheRecord", SIGPIPE, LauncherMoment::RecordConnect},
+        SignalBeforeSwitch{"BrokenPipeAtTheTest", SIGPIPE, LauncherMoment::TestConnect},
         SignalBeforeSwitch{"LastRealTimeAtTheTest", SIGRTMAX, LauncherMoment::TestConnect},
         SignalBeforeSwitch{"TerminateAtTheTest", SIGTERM, LauncherMoment::TestConnect},
-        SignalBeforeSwitch{"QuitAtTheTest", SIGQUIT, LauncherMoment::TestConnect}),
+        SignalBeforeSwitch{"QuitAtTheTest", SIGQUIT, LauncherMoment::TestConnect},
+        SignalBeforeSwitch{"TerminateAtTheSwitch", SIGTERM, LauncherMoment::SwitchConnect},
+        SignalBeforeSwitch{"BrokenPipeAtTheSwitch", SIGPIPE, LauncherMoment::SwitchConnect}),
     ByCaseName());
 
 // --- faults stay fatal ----------------------------------------------------------------------------

@@ -109,11 +109,13 @@ ChangeRequests QueueChange(const XConnection& x, const DisplayModeRecord& mode, 
 enum class Outcome { Done, Refused, TryAgain, Withheld };
 
 // Sends the change in one piece, with no signal able to stop or end the process between the grab
-// and its release. A switch (not a restore) is withheld when a stop signal came before it.
+// and its release. A switch (not a restore) is withheld when a stop signal came before it, a
+// SIGPIPE among them, which the connection holds back: one of the connection's own would mean a
+// broken connection, on which no change could be sent anyway.
 Outcome SendChange(XConnection& x, const DisplayModeRecord& mode, xcb_timestamp_t config) {
     sigset_t previous;
     HoldAsynchronousSignals(previous);
-    if (!mode.IsRestore && StopRequested(previous)) {
+    if (!mode.IsRestore && StopRequested(x.PreviousMask)) {
         ReleaseAsynchronousSignals(previous);
         return Outcome::Withheld;
     }

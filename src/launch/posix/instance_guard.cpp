@@ -72,6 +72,14 @@ RuntimeDirUse RuntimeDirOf(const char* runtime) {
     }
 }
 
+// A folder of this user's own with fewer rights than 0700 and none for others, as a umask makes
+// it: made a moment ago by this or another launcher, or by an earlier run. Nothing in it can be
+// another user's, so it is made 0700.
+bool NarrowedByAUmask(const struct stat& status) {
+    return S_ISDIR(status.st_mode) && status.st_uid == geteuid() && (status.st_mode & 07077) == 0 &&
+           (status.st_mode & 0700) != 0700;
+}
+
 // The private folder `name` in `parent`, created if missing (0700 whatever the umask); its
 // descriptor, or -1 unless it is a directory (not a symlink: O_PATH with O_NOFOLLOW opens the link
 // itself) owned by this user with mode 0700. `answer` keeps the verdict.
@@ -79,13 +87,16 @@ int OpenPrivateFolder(int parent, const char* name, GuardAnswer& answer) {
     answer.Folder = GuardFolderVerdict::CannotOpen;
     if (parent < 0)
         return -1;
-    // The folder just made is this user's, in a parent where no other user can replace it. A mode
-    // that cannot be set is refused by the check below like any other.
-    if (mkdirat(parent, name, 0700) == 0 && fchmodat(parent, name, 0700, 0) != 0) {
-    }
+    // A folder just made has the umask's mode, set right below; a mode that cannot be set is refused
+    // by the check below like any other.
+    mkdirat(parent, name, 0700);
     int folder = openat(parent, name, O_PATH | O_NOFOLLOW | O_CLOEXEC);
     struct stat status;
-    if (folder < 0 || fstat(folder, &status) != 0) {
+    bool known = folder >= 0 && fstat(folder, &status) == 0;
+    // The parent is trusted: no other user can put another folder in this one's place meanwhile.
+    if (known && NarrowedByAUmask(status) && fchmodat(parent, name, 0700, 0) == 0)
+        known = fstat(folder, &status) == 0;
+    if (!known) {
         answer.Error = errno;
     } else {
         answer.Owner = status.st_uid;
@@ -165,7 +176,8 @@ GuardState CreateInstanceGuard(const char* name, InstanceGuard& guard) {
     if (folder < 0)
         return GuardState::NotCreated;
     // Read-only: flock needs no more. The file is made 0600 whatever the umask it was made under.
-    int file = openat(folder, fileName, O_RDONLY | O_CREAT | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0600);
+    // O_NONBLOCK keeps a FIFO of that name from holding the open until a writer comes.
+    int file = openat(folder, fileName, O_RDONLY | O_CREAT | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK | O_CLOEXEC, 0600);
     guard.Answer.Error = file < 0 ? errno : 0;
     close(folder);
     if (file < 0)

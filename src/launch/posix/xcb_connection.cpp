@@ -517,13 +517,17 @@ void CloseXConnection(XConnection& x) {
     x.Failed = true;
     if (!x.MaskHeld)
         return;
-    // A SIGPIPE raised by writing to a vanished server is ours: drop it before unblocking.
+    // A SIGPIPE raised by writing to a vanished server is ours (the kernel sends it as from this
+    // process): drop it before unblocking. One sent from outside meanwhile is raised again, so that
+    // it reaches the handler it was sent to.
     if (!x.PipeSignalWasPending && IsPending(SIGPIPE)) {
         sigset_t pipeSignal;
         sigemptyset(&pipeSignal);
         sigaddset(&pipeSignal, SIGPIPE);
         timespec none{};
-        sigtimedwait(&pipeSignal, nullptr, &none);
+        siginfo_t info{};
+        if (sigtimedwait(&pipeSignal, &info, &none) == SIGPIPE && !(info.si_code == SI_USER && info.si_pid == getpid()))
+            raise(SIGPIPE);
     }
     sigprocmask(SIG_SETMASK, &x.PreviousMask, nullptr);
     x.MaskHeld = false;

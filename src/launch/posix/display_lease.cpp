@@ -409,10 +409,9 @@ void BeginLeaseSection(LeaseSection& section) {
     HoldStops(section.Previous);
     section.StopsHeld = true;
     section.Folder = OpenGuardFolder(section.Guard);
-    // O_NONBLOCK keeps a FIFO of that name from holding the open until a writer comes.
+    struct stat status;
     if (section.Folder >= 0)
-        section.Lock =
-            openat(section.Folder, lockName, O_RDONLY | O_CREAT | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK | O_CLOEXEC, 0600);
+        section.Lock = OpenLockFile(section.Folder, lockName, status);
     section.Locked = section.Lock >= 0 && LockWithin(section.Lock, LOCK_EX, SectionWaitMs);
 }
 

@@ -138,6 +138,19 @@ bool EncodeFileName(const char* text, char* name, int capacity) {
     return true;
 }
 
+// O_NONBLOCK keeps a FIFO of that name from holding the open until a writer comes.
+int OpenLockFile(int folder, const char* name, struct stat& status) {
+    status = {};
+    int file = openat(folder, name, O_RDONLY | O_CREAT | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK | O_CLOEXEC, 0600);
+    if (file < 0)
+        return -1;
+    if (fstat(file, &status) != 0)
+        status = {};
+    else if ((status.st_mode & 07777) != 0600 && status.st_uid == geteuid())
+        fchmod(file, 0600);
+    return file;
+}
+
 // The parent folder is trusted as it is found.
 int OpenGuardFolder(GuardAnswer& answer) {
     answer.FolderParent = GuardFolderParent(answer.FolderName, answer.Runtime);
@@ -175,24 +188,19 @@ GuardState CreateInstanceGuard(const char* name, InstanceGuard& guard) {
     int folder = OpenGuardFolder(guard.Answer);
     if (folder < 0)
         return GuardState::NotCreated;
-    // Read-only: flock needs no more. The file is made 0600 whatever the umask it was made under.
-    // O_NONBLOCK keeps a FIFO of that name from holding the open until a writer comes.
-    int file = openat(folder, fileName, O_RDONLY | O_CREAT | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK | O_CLOEXEC, 0600);
+    struct stat status;
+    int file = OpenLockFile(folder, fileName, status);
     guard.Answer.Error = file < 0 ? errno : 0;
     close(folder);
     if (file < 0)
         return GuardState::NotCreated;
-    struct stat status;
-    bool known = fstat(file, &status) == 0;
-    if (known && (status.st_mode & 07777) != 0600 && status.st_uid == geteuid())
-        fchmod(file, 0600);
     if (flock(file, LOCK_EX | LOCK_NB) == 0) {
         guard.Descriptor = file;
         return GuardState::Owned;
     }
     int error = errno;
     guard.Answer.Error = error;
-    if (error == EWOULDBLOCK && known) {
+    if (error == EWOULDBLOCK) {
         guard.Answer.LockDevice = status.st_dev;
         guard.Answer.LockInode = status.st_ino;
     }

@@ -82,6 +82,14 @@ long long HolderPid(const TestProcess&) { return 0; }
 
 std::string OldProgramCode(const std::string& kind) { return kind; }
 std::string OldProgramWords() { return "64-bit Windows runs no MS-DOS or 16-bit program at all"; }
+std::vector<std::string> OldProgramStepWords() { return {}; }
+
+// The tests run under Wine, whose ntdll has an export of its own version.
+std::string RemedyWords() {
+    HMODULE ntdll = GetModuleHandleA("ntdll.dll");
+    bool wine = ntdll && GetProcAddress(ntdll, "wine_get_version");
+    return wine ? "Wine virtual desktop" : "outside Remote Desktop";
+}
 
 void MakeStartable(const TestFolder&, const std::string&) {}
 

@@ -20,6 +20,11 @@ ModeFacts DescribeMode(const DisplayModeRecord& mode);
 // TestTargetMode kept in `target`. It may ask the display for facts the launcher never needs.
 std::string ExplainRefusal(const DisplayModeRecord& target);
 
+// How a person gets a display that accepts 640 x 480 at 8 bits per pixel here, as a phrase that
+// follows "To run the task program, ", for the refusal's fixed word (ReasonCode); empty where
+// there is nothing to say beyond the reason.
+std::string TargetModeRemedy(const std::string& refusalCode);
+
 // A fixed word for scripts for the first reason a record holds no mode (SaveCurrentMode's) or its
 // test refused (TestTargetMode's), e.g. "wrong-depth"; empty when there is none.
 std::string ReasonCode(const DisplayModeRecord& record);
@@ -34,6 +39,11 @@ struct ProgramProbe {
 
 // Looks at the file that the runner would start by this resolved name, without starting it.
 ProgramProbe ProbeProgram(const char* resolvedName);
+
+// The one thing to do, as a sentence, about the program at `resolvedName` that `probe` found
+// not startable, where this platform has a way to start such a file (a Windows program on Linux);
+// empty where it has none.
+std::string ProgramRemedy(const std::string& resolvedName, const ProgramProbe& probe);
 
 // The current folder, where the launcher looks for Settings.ini and its programs.
 std::string CurrentFolder();

@@ -47,6 +47,11 @@ extern const char LauncherFileName[];
 // Whether file names that differ only in case name different files.
 extern const bool NamesDifferInCase;
 
+// Why a program file whose name holds a second ".exe" ("Demo.exe.exe") looks right to a person
+// here, and the same for one with no ending at all ("Demo"), in this platform's terms.
+extern const char DoubleEndingNote[];
+extern const char NoEndingNote[];
+
 // How to make the launcher start in `folder`, for a person: "set the shortcut's Start in to ...".
 std::string StartInAdvice(const std::string& folder);
 

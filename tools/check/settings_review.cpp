@@ -431,7 +431,8 @@ void WarnAfterScan(ReviewState& state, const LaunchSettings& settings, const Fil
              "The project name " + Quoted(project) + " ends in a blank: its value is not closed by a double quote, "
              "so the blank that follows every word stays part of the name, and of the guard's. A launcher whose "
              "project name is " + Quoted(project.substr(0, project.size() - 1)) + " does not exclude this one.",
-             "Write it in double quotes: " + RightForm(ProjectKey, project.substr(0, project.size() - 1), "") + ".");
+             "Write it in double quotes: " +
+                 RightForm(ProjectKey, MeantValue(project.substr(0, project.size() - 1), false), "") + ".");
     // Where the encoding hides a key, that is the one thing to say about it.
     bool taskHidden = facts.Utf16 || facts.MarkedKey == TaskKey;
     bool projectHidden = facts.Utf16 || facts.MarkedKey == ProjectKey;

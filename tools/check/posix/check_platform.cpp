@@ -184,8 +184,8 @@ ProgramProbe ProbeProgram(const char* resolvedName) {
         return {ProgramState::Startable, "a script", "script"};
     if (got >= 2 && head[0] == 'M' && head[1] == 'Z')
         return {ProgramState::NotStartable,
-                "a Windows or MS-DOS program, which Linux does not start by itself: make it a script with a \"#!\" "
-                "line that starts the program with Wine (or an MS-DOS emulator)",
+                "a Windows or MS-DOS program, which Linux does not start by itself: give it another name and put in "
+                "its place a #!/bin/sh script that starts it with Wine (or an MS-DOS emulator)",
                 "windows-program"};
     return {ProgramState::NotStartable, "not a program: neither ELF nor a script with a \"#!\" line", "not-a-program"};
 }
@@ -205,4 +205,26 @@ std::string OwnFolder() {
     std::string file(path, static_cast<size_t>(length));
     size_t slash = file.find_last_of('/');
     return slash == 0 ? "/" : file.substr(0, slash);
+}
+
+std::string TargetModeRemedy(const std::string& refusalCode) {
+    if (refusalCode == "mode-not-recorded")
+        return "";
+    if (refusalCode == "no-libraries")
+        return "install the X libraries that the launcher loads (Debian: libxcb1 and libxcb-randr0)";
+    return "start the launcher on an X server whose screen is 8 bits deep, for instance a second Xorg from a text "
+           "console (Ctrl+Alt+F3, log in): xinit \"$(command -v vgalaunch)\" -- :2 vt$XDG_VTNR -depth 8, in the "
+           "program's folder (EXAMPLES in man vgalaunch)";
+}
+
+std::string ProgramRemedy(const std::string& resolvedName, const ProgramProbe& probe) {
+    if (probe.Code != "windows-program")
+        return "";
+    std::string file = resolvedName.substr(resolvedName.find_last_of('/') + 1);
+    std::string renamed = file.substr(0, file.size() - (file.size() > 4 ? 4 : 0)) + "-windows.exe";
+    std::string shown = resolvedName.compare(0, 2, "./") == 0 ? resolvedName.substr(2) : resolvedName;
+    return "Rename the Windows program \"" + shown + "\" to \"" + renamed + "\" and put in its place a script \"" +
+           file + "\" of two lines, #!/bin/sh and exec wine " + renamed + " arg (then chmod +x " + file +
+           "); an MS-DOS program needs an MS-DOS emulator in place of wine. Debian's wine-binfmt would have Linux "
+           "start a Windows program through Wine as it is, but without the word \"arg\".";
 }

@@ -160,6 +160,8 @@ std::string Utf8NameProblem() { return ""; }
 const char PathSeparators[] = "/";
 const char LauncherFileName[] = "vgalaunch";
 const bool NamesDifferInCase = true;
+const char DoubleEndingNote[] = "its name ends in \".exe\" twice";
+const char NoEndingNote[] = "it has no \".exe\" ending, as a Linux program usually has none";
 
 std::string StartInAdvice(const std::string& folder) {
     return "start the launcher in " + Quoted(folder) + " (cd there first; a desktop entry needs Path=" + folder + ")";

@@ -94,6 +94,9 @@ std::string Utf8NameProblem() {
 const char PathSeparators[] = "\\/:";
 const char LauncherFileName[] = "vgalaunch.exe";
 const bool NamesDifferInCase = false;
+const char DoubleEndingNote[] =
+    "its name ends in \".exe\" twice, and Explorer, which hides known endings, shows it without the second one";
+const char NoEndingNote[] = "it has no \".exe\" ending (Explorer hides the endings it knows, so both look alike)";
 
 std::string StartInAdvice(const std::string& folder) {
     return "set the shortcut's \"Start in\" to " + Quoted(folder) + " (right-click the shortcut, Properties)";

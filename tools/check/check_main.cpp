@@ -8,6 +8,8 @@
 #include "check_system.h"
 #include "check_platform.h"
 #include "exit_status.h"
+#include "report_json.h"
+#include "report_text.h"
 
 namespace {
 

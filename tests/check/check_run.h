@@ -68,6 +68,11 @@ std::string OldProgramWords();
 // way to start it (Linux: a script that runs it with Wine); empty where it has none.
 std::vector<std::string> OldProgramStepWords();
 
+// The platform's own words of the advice about `what`: "utf16" (a UTF-16 Settings.ini made single
+// bytes), "byte-order-mark" (the mark removed), "extra-ending" (why "Settings.ini.txt" looks like
+// Settings.ini): Linux commands and terms on Linux, Notepad and Explorer on Windows.
+std::string AdviceWords(const std::string& what);
+
 // Words that say how to get a display that accepts 640x480x8 where RefusingEnvironment() is in
 // force: on Linux the 8-bit Xorg recipe, under Wine its virtual desktop.
 std::string RemedyWords();

@@ -231,14 +231,15 @@ const std::vector<SettingsCase> SettingsCases = {
     {"project key without a value", "#ProjectName: #V: 1\n#PCTaskName: \"T\"\n", "", "T.exe", {"project-name-empty"}},
     // What people write.
     {"UTF-8 byte-order mark before the first key", "\xEF\xBB\xBF#ProjectName: \"P\"\r\n#V: 1\r\n#PCTaskName: \"T\"\r\n",
-     "", "T.exe", {"byte-order-mark"}, "byte-order mark"},
-    {"UTF-16 file", Utf16("#ProjectName: \"P\"\r\n#V: 1\r\n#PCTaskName: \"T\"\r\n"), "", "", {"utf16-file"}, "UTF-16"},
+     "", "T.exe", {"byte-order-mark"}, AdviceWords("byte-order-mark")},
+    {"UTF-16 file", Utf16("#ProjectName: \"P\"\r\n#V: 1\r\n#PCTaskName: \"T\"\r\n"), "", "", {"utf16-file"},
+     AdviceWords("utf16")},
     {"task name in UTF-8", "#ProjectName: \"P\"\n#V: 1\n#PCTaskName: \"D\xC3\xA9mo\"\n", "P", "D\xC3\xA9mo.exe",
      {"task-name-utf8"}, "code page"},
     {".exe inside the task value", "#ProjectName: \"P\"\n#V: 1\n#PCTaskName: \"Demo.exe\"\n", "P", "Demo.exe.exe",
      {"task-value-has-exe"}, "\"Demo.exe.exe\""},
     {"blank in the task name", "#ProjectName: \"P\"\n#V: 1\n#PCTaskName: \"My Game\"\n", "P", "My.exe",
-     {"task-name-blank"}, "\"My.exe\""},
+     {"task-name-blank"}, "the launcher starts \"My.exe\" and skips 'Game\"'."},
     {"key on a comment line", "#ProjectName: \"P\"\n#V: 1\n; #PCTaskName: \"T\"\n", "P", "T.exe", {"key-in-comment"},
      "Line 3"},
     {"task key twice", "#PCTaskName: \"A\"\n#PCTaskName: \"B\"\n#ProjectName: \"P\"\n", "P", "B.exe",
@@ -583,8 +584,15 @@ TEST_F(CheckTest, NamesAFileMeantAsSettings) {
             continue;
         std::vector<std::string> near;
         for (json& warning : report["warnings"]) {
-            if (Text(warning["kind"]) == "settings-near-name")
-                near.push_back(Text(warning["token"]));
+            if (Text(warning["kind"]) != "settings-near-name")
+                continue;
+            near.push_back(Text(warning["token"]));
+            std::string message = Text(warning["message"]);
+            EXPECT_NE(message.find("Rename \"" + std::string(c.Name) + "\" to \"Settings.ini\"."), std::string::npos)
+                << message;
+            if (std::string(c.Name).size() > std::string("Settings.ini").size()) {
+                EXPECT_NE(message.find(AdviceWords("extra-ending")), std::string::npos) << message;
+            }
         }
         EXPECT_EQ(near, c.Near ? std::vector<std::string>{c.Name} : std::vector<std::string>{});
     }
@@ -829,7 +837,7 @@ TEST_F(CheckTest, NamesFewNearFilesAndNoneInAFolderThatIsNotTheGame) {
 // nothing lost on the way, and the one thing to do last.
 TEST_F(CheckTest, WrapsTheTextToTheConsoleAndEndsWithTheThingToDo) {
     Folder.Write("Settings.ini", "#ProjectName: Demo of a Long Project Name\n#V: 1\n#PCTaskNmae: \"Demo\"\n"
-                                 "#PCTaskName: 'Demo'\n; #ProjectName: \"Other\"\n");
+                                 "#PCTaskName: \"Old Game\"\n#PCTaskName: 'Demo'\n; #ProjectName: \"Other\"\n");
     json report = Json();
     for (auto [columns, width] : {std::pair<const char*, size_t>{"COLUMNS", 80}, {"COLUMNS=50", 50}}) {
         SCOPED_TRACE(columns);

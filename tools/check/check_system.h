@@ -53,6 +53,12 @@ extern const bool NamesDifferInCase;
 // here, and the same for one with no ending at all ("Demo"), in this platform's terms.
 extern const char DoubleEndingNote[];
 extern const char NoEndingNote[];
+// Why a file "Settings.ini.txt" (and the like) looks like Settings.ini to a person here.
+extern const char ExtraEndingNote[];
+// How to make Settings.ini single bytes again, in this platform's terms: from UTF-16, and without
+// a UTF-8 byte-order mark.
+extern const char Utf16Fix[];
+extern const char ByteOrderMarkFix[];
 
 // How to make the launcher start in `folder`, for a person: "set the shortcut's Start in to ...".
 std::string StartInAdvice(const std::string& folder);

@@ -163,6 +163,11 @@ const char LauncherFileName[] = "vgalaunch";
 const bool NamesDifferInCase = true;
 const char DoubleEndingNote[] = "its name ends in \".exe\" twice";
 const char NoEndingNote[] = "it has no \".exe\" ending, as a Linux program usually has none";
+const char ExtraEndingNote[] =
+    "its name has an ending more than \"Settings.ini\", as an editor or a copy from Windows may give it";
+const char Utf16Fix[] =
+    "Convert it to UTF-8: iconv -f UTF-16 -t UTF-8 Settings.ini > Settings.new && mv Settings.new Settings.ini";
+const char ByteOrderMarkFix[] = "Remove the mark: sed -i '1s/^\\xEF\\xBB\\xBF//' Settings.ini";
 
 std::string StartInAdvice(const std::string& folder) {
     return "start the launcher in " + Quoted(folder) + " (cd there first; a desktop entry needs Path=" + folder + ")";

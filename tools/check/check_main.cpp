@@ -5,7 +5,7 @@
 #include <string>
 
 #include "check_report.h"
-#include "check_system.h"
+#include "check_os.h"
 #include "exit_status.h"
 #include "lease_report.h"
 

@@ -5,7 +5,7 @@
 #include "launch/launch_decision.h"
 #include "launch/launch_sequence.h"
 #include "launch/program_name.h"
-#include "check_system.h"
+#include "check_os.h"
 #include "lease_report.h"
 #include "near_files.h"
 #include "text_form.h"

@@ -6,7 +6,7 @@
 
 #include <filesystem>
 
-#include "check_system.h"
+#include "check_os.h"
 #include "text_form.h"
 #include "token_advice.h"
 

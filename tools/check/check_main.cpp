@@ -8,6 +8,8 @@
 #include "check_os.h"
 #include "exit_status.h"
 #include "lease_report.h"
+#include "report_json.h"
+#include "report_text.h"
 
 namespace {
 

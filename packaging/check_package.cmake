@@ -157,8 +157,9 @@ endfunction()
 # The manifest embedded in FILE: well-formed, the assembly with the program's identity first; then,
 # without its comments: asInvoker; a compatibility section for
 # Vista and 7 and no later Windows (one that declares 8 or later can neither list nor set a mode
-# below 32 bits per pixel there); per-monitor-v2 DPI awareness, with dpiAware true/pm for the
-# systems that do not read dpiAwareness, each element in its own namespace.
+# below 32 bits per pixel there); DPI awareness per monitor as exactly the list "PerMonitorV2,
+# PerMonitor" (Windows 10 1607 knows only the second and reads no dpiAware beside it), with dpiAware
+# true/pm for the systems that do not read dpiAwareness, each element in its own namespace.
 function(expect_manifest file)
   read_manifest(${file} manifest)
   expect_well_formed(${file} "${manifest}")
@@ -188,7 +189,7 @@ function(expect_manifest file)
   set(settings "<application xmlns=\"urn:schemas-microsoft-com:asm.v3\"><windowsSettings>")
   set(dpi_aware "<dpiAware xmlns=\"http://schemas.microsoft.com/SMI/2005/WindowsSettings\">true/pm</dpiAware>")
   set(dpi_awareness
-    "<dpiAwareness xmlns=\"http://schemas.microsoft.com/SMI/2016/WindowsSettings\">PerMonitorV2</dpiAwareness>")
+    "<dpiAwareness xmlns=\"http://schemas.microsoft.com/SMI/2016/WindowsSettings\">PerMonitorV2, PerMonitor</dpiAwareness>")
   expect_words("${manifest}" "the manifest of ${file}"
     "<trustInfo xmlns=\"urn:schemas-microsoft-com:asm.v3\"><security><requestedPrivileges><requestedExecutionLevel level=\"asInvoker\" uiAccess=\"false\"/>"
     "<compatibility xmlns=\"urn:schemas-microsoft-com:compatibility.v1\"><application><supportedOS Id=\"${vista}\"/><supportedOS Id=\"${seven}\"/></application></compatibility>"

@@ -24,3 +24,9 @@ std::string ExplainRefusal(const DisplayModeRecord& target);
 // A fixed word for scripts for the first reason a record holds no mode (SaveCurrentMode's) or its
 // test refused (TestTargetMode's), e.g. "wrong-depth"; empty when there is none.
 std::string ReasonCode(const DisplayModeRecord& record);
+
+// --restore, the tool's one change: puts the display back now where no launcher will (Linux: a
+// display lease left by killed launchers; Windows: the mode that Windows keeps in its display
+// settings, which the launcher's switch never writes). The text for a person and the tool's exit
+// status (exit_status.h).
+std::string RestoreDisplayNow(int& status);

@@ -25,5 +25,5 @@ inline constexpr ExitStatusMeaning ExitStatusMeanings[] = {
     {ExitNothing, "the launcher would start nothing"},
     {ExitEndsAtOnce, "the launcher would end at once: another launcher for this project holds the guard"},
     {ExitRestoreStillHeld, "--restore did nothing: running launchers hold the display lease"},
-    {ExitRestoreFailed, "--restore failed: the display did not take the mode back, and the lease stays"},
+    {ExitRestoreFailed, "--restore failed: the display did not take the mode back"},
 };

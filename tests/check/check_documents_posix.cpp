@@ -24,12 +24,12 @@ std::string SourceFile(const std::string& path) {
     return text.str();
 }
 
-// Without double quotes and with each run of white space one blank: how a document quotes a name
-// or breaks its lines does not count.
+// Without double quotes and backquotes and with each run of white space one blank: how a document
+// quotes a name or breaks its lines does not count.
 std::string Plain(const std::string& text) {
     std::string plain;
     for (char c : text) {
-        if (c == '"')
+        if (c == '"' || c == '`')
             continue;
         bool blank = c == ' ' || c == '\n' || c == '\t';
         if (blank && (plain.empty() || plain.back() == ' '))
@@ -90,11 +90,18 @@ Statuses ReadmeStatuses(const std::string& markdown) {
     return statuses;
 }
 
+// A roff text with its escaped hyphens ("\-") as the hyphens they print.
+std::string Unescaped(std::string text) {
+    for (size_t at = text.find("\\-"); at != std::string::npos; at = text.find("\\-", at))
+        text.erase(at, 1);
+    return text;
+}
+
 // The text of a roff line: a font macro's words (joined, for the alternating ones such as .BR),
 // nothing for any other request.
 std::string RoffText(const std::string& line) {
     if (line.empty() || line[0] != '.')
-        return line;
+        return Unescaped(line);
     std::istringstream words(line.substr(1));
     std::string macro, word, text;
     words >> macro;
@@ -104,7 +111,7 @@ std::string RoffText(const std::string& line) {
         return "";
     while (words >> word)
         text += (text.empty() || alternating ? "" : " ") + word;
-    return text;
+    return Unescaped(text);
 }
 
 // The man page's EXIT STATUS section: each ".TP", ".B N" and the text up to the next ".TP".
@@ -186,7 +193,7 @@ TEST(CheckDocuments, ListTheKindsOfWarningOfTheToolsTable) {
 
 TEST(CheckDocuments, QuoteTheExitStatusesTheToolLists) {
     Statuses help = HelpStatuses();
-    ASSERT_EQ(Keys(help), (std::set<int>{0, 1, 2, 3, 4, 5})) << "the help's list";
+    ASSERT_EQ(Keys(help), (std::set<int>{0, 1, 2, 3, 4, 5, 6, 7})) << "the help's list";
     struct Document {
         const char* Name;
         Statuses Quoted;
@@ -209,7 +216,13 @@ TEST(CheckDocuments, QuoteTheExitStatusesTheToolLists) {
                                                               << meaning << "\"";
         }
     }
-    EXPECT_EQ(ZipReadmeStatuses(SourceFile("packaging/windows/README.txt")), Keys(help)) << "README.txt";
+    // On Windows there is never a display lease, so README.txt quotes the report's statuses alone.
+    std::set<int> reportStatuses;
+    for (const auto& entry : help) {
+        if (!StartsWith(entry.second, "--restore"))
+            reportStatuses.insert(entry.first);
+    }
+    EXPECT_EQ(ZipReadmeStatuses(SourceFile("packaging/windows/README.txt")), reportStatuses) << "README.txt";
 }
 
 }  // namespace

@@ -19,6 +19,8 @@ void EndOfRun();
 // --json ("/json" on Windows), and the lines of the help that list them (empty where there are none).
 bool IsPlatformHelpWord(const char* argument);
 bool IsPlatformJsonWord(const char* argument);
+// The same for --restore ("/restore" on Windows).
+bool IsPlatformRestoreWord(const char* argument);
 extern const char PlatformHelpLine[];
 
 // The folder the guard's lock files lie in, from the answer that CreateInstanceGuard kept, with why

@@ -48,9 +48,11 @@ void EndOfRun() {
     }
 }
 
-const char PlatformHelpLine[] = "  /?, -?      the same as --help\n  /json       the same as --json\n";
+const char PlatformHelpLine[] = "  /?, -?      the same as --help\n  /json       the same as --json\n"
+                                "  /restore    the same as --restore\n";
 
 bool IsPlatformJsonWord(const char* argument) { return std::string(argument) == "/json"; }
+bool IsPlatformRestoreWord(const char* argument) { return std::string(argument) == "/restore"; }
 
 bool IsPlatformHelpWord(const char* argument) {
     return std::string(argument) == "/?" || std::string(argument) == "-?";

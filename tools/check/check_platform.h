@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "launch/platform_inspect.h"
 
@@ -34,6 +35,16 @@ struct ProgramProbe {
 
 // Looks at the file that the runner would start by this resolved name, without starting it.
 ProgramProbe ProbeProgram(const char* resolvedName);
+
+// The compatibility layers that the system keeps for the program at `resolvedName` (Windows: its
+// Compatibility tab's settings, for this user and for all), each as written, in UTF-8; none on
+// Linux. LayerText gives one with what a person knows it by, e.g. "256COLOR (reduced colour ...)".
+std::vector<std::string> CompatibilityLayers(const std::string& resolvedName);
+std::string LayerText(const std::string& layer);
+// For a task program that runs at 640 x 480 with these layers: where the system gives it fewer
+// colours than the mode it asked for (Windows 8 and later, without the 256-colour layer), what
+// the program gets and how to give it 256 colours; empty elsewhere.
+std::string ColourAdvice(const std::string& resolvedName, const std::vector<std::string>& layers);
 
 // The current folder, where the launcher looks for Settings.ini and its programs.
 std::string CurrentFolder();

@@ -206,3 +206,8 @@ std::string OwnFolder() {
     size_t slash = file.find_last_of('/');
     return slash == 0 ? "/" : file.substr(0, slash);
 }
+
+// Linux keeps no such layers: the program sees the display as the launcher set it.
+std::vector<std::string> CompatibilityLayers(const std::string&) { return {}; }
+std::string LayerText(const std::string& layer) { return layer; }
+std::string ColourAdvice(const std::string&, const std::vector<std::string>&) { return ""; }

@@ -8,6 +8,7 @@
 
 #include "check_platform.h"
 #include "display_answer.h"
+#include "windows_facts.h"
 
 namespace {
 
@@ -38,6 +39,18 @@ std::string ListedDepthsText(int width, int height, int below) {
     for (int i = 0; i < count && depths[i] < below; ++i)
         text += (text.empty() ? "" : ", ") + std::to_string(depths[i]);
     return text;
+}
+
+// Where the refusal comes from, where the system tells it. Windows 8 and later emulate 8 bits per
+// pixel for a program that asks (as this one, whose manifest names no later Windows than 7), so
+// there a display that refuses is held at 32 bits by its driver.
+std::string RefusalCause() {
+    if (InRemoteSession())
+        return "; this is a Remote Desktop session, whose display driver offers no mode changes";
+    if (IsWindows8OrLater())
+        return "; Windows 8 and later emulate 8-bit colour for programs that ask, so this refusal comes from the "
+               "display driver (Hyper-V's display, for one, refuses), not from the Windows version";
+    return "";
 }
 
 }  // namespace
@@ -81,15 +94,10 @@ std::string ExplainRefusal(const DisplayModeRecord& target) {
         text += std::string(": ") + known->Meaning;
     std::string depths = ListedDepthsText(640, 480, INT_MAX);
     text += depths.empty() ? "; it lists no 640 x 480 mode at all" : "; it lists 640 x 480 at " + depths + " bits per pixel";
-    // Whether the display offers fewer colours at all: Windows 8 and later emulate 8 bits per pixel
-    // for a program that asks (as this one, whose manifest names no later Windows than 7), so a
-    // display that lists nothing below 32 is held there by something else.
     std::string low = ListedDepthsText(0, 0, 32);
     text += low.empty() ? "; it lists no mode below 32 bits per pixel at all"
                         : "; below 32 bits per pixel it lists modes at " + low + " bits per pixel";
-    text += "; Windows 8 and later emulate 8-bit colour for programs that ask, so there a refusal comes from the "
-            "display driver, a Remote Desktop session or a virtual machine's display, not from the Windows version";
-    return text;
+    return text + RefusalCause();
 }
 
 // The program kinds that GetBinaryTypeA tells apart and no 64-bit Windows starts.
@@ -125,12 +133,38 @@ std::string ReasonCode(const DisplayModeRecord& record) {
     return "disp-change-unknown";
 }
 
+namespace {
+
+// The processor a PE program is built for (its COFF header's Machine), 0 where the file is none.
+// GetBinaryTypeA knows 32 and 64 bits only, and takes an ARM64 program for an x64 one.
+unsigned PeMachine(const char* name) {
+    HANDLE file = CreateFileA(name, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return 0;
+    unsigned char dos[64] = {};
+    unsigned char pe[6] = {};
+    DWORD got = 0;
+    bool read = ReadFile(file, dos, sizeof dos, &got, nullptr) && got == sizeof dos && dos[0] == 'M' && dos[1] == 'Z';
+    DWORD at = read ? dos[60] | dos[61] << 8 | dos[62] << 16 | static_cast<DWORD>(dos[63]) << 24 : 0;
+    read = read && SetFilePointer(file, static_cast<LONG>(at), nullptr, FILE_BEGIN) == at &&
+           ReadFile(file, pe, sizeof pe, &got, nullptr) && got == sizeof pe && std::memcmp(pe, "PE\0\0", 4) == 0;
+    CloseHandle(file);
+    return read ? pe[4] | pe[5] << 8 : 0;
+}
+
+const unsigned MachineArm64 = 0xAA64;  // IMAGE_FILE_MACHINE_ARM64
+
+}  // namespace
+
 ProgramProbe ProbeProgram(const char* resolvedName) {
     DWORD attributes = GetFileAttributesA(resolvedName);
     if (attributes == INVALID_FILE_ATTRIBUTES)
         return {ProgramState::Missing, "", ""};
     if (attributes & FILE_ATTRIBUTE_DIRECTORY)
         return {ProgramState::Directory, "", ""};
+    if (PeMachine(resolvedName) == MachineArm64)
+        return {ProgramState::Startable, "an ARM64 Windows program, which needs Windows on ARM", "arm64"};
     DWORD type = 0;
     if (!GetBinaryTypeA(resolvedName, &type))
         return {ProgramState::NotStartable, "not a Windows program", "not-a-windows-program"};

@@ -7,6 +7,7 @@
 
 #include "check_system.h"
 #include "text_form.h"
+#include "console_characters.h"
 
 namespace {
 
@@ -111,6 +112,26 @@ int ConsoleWidth() {
     return width > 0 ? width : 80;
 }
 
+// A character of the code page that a person sees as what it is: kept as it is, for
+// WriteToConsole to hand over as UTF-16. In the UTF-8 code page (65001, Windows' "Use Unicode
+// UTF-8" setting) a character takes up to four bytes; in the others one or two.
+size_t ShowCodePageCharacter(unsigned codePage, const std::string& bytes, size_t at, std::string& out) {
+    if (codePage == CP_UTF8) {
+        size_t length = Utf8Length(bytes, at);
+        if (length == 0 || !IsVisibleCharacter(Utf8CodePoint(bytes, at, length)))
+            return 0;
+        out.append(bytes, at, length);
+        return length;
+    }
+    size_t length = IsDBCSLeadByteEx(codePage, static_cast<BYTE>(bytes[at])) && at + 1 < bytes.size() ? 2 : 1;
+    wchar_t wide[2];
+    int units = MultiByteToWideChar(codePage, MB_ERR_INVALID_CHARS, bytes.data() + at, static_cast<int>(length), wide, 2);
+    if (units != 1 || !IsVisibleCharacter(wide[0]))
+        return 0;
+    out.append(bytes, at, length);
+    return length;
+}
+
 namespace {
 
 bool IsConsole(HANDLE handle) {
@@ -118,16 +139,8 @@ bool IsConsole(HANDLE handle) {
     return GetConsoleMode(handle, &mode) != 0;
 }
 
-// A character of the ANSI code page that a person sees as what it is: kept as it is, for
-// WriteToConsole to hand over as UTF-16.
 size_t ShowInConsole(const std::string& bytes, size_t at, std::string& out) {
-    size_t length = IsDBCSLeadByteEx(CP_ACP, static_cast<BYTE>(bytes[at])) && at + 1 < bytes.size() ? 2 : 1;
-    wchar_t wide[2];
-    int units = MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, bytes.data() + at, static_cast<int>(length), wide, 2);
-    if (units != 1 || !IsVisibleCharacter(wide[0]))
-        return 0;
-    out.append(bytes, at, length);
-    return length;
+    return ShowCodePageCharacter(GetACP(), bytes, at, out);
 }
 
 std::wstring Wide(const std::string& bytes, UINT codePage) {

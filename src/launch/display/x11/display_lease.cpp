@@ -309,7 +309,7 @@ void InspectDisplayLease(LeaseLook& look) {
     OnDisplayLease(look, [](const LeaseSection&, const LeaseFile&, LeaseFinding) {});
 }
 
-LeaseRestore RestoreDisplayLease(LeaseLook& look) {
+LeaseRestore RestoreLeftLease(LeaseLook& look, PutBackFunction putBack) {
     LeaseRestore result = LeaseRestore::NothingLeft;
     OnDisplayLease(look, [&](LeaseSection& section, LeaseFile& lease, LeaseFinding finding) {
         switch (finding) {
@@ -328,7 +328,7 @@ LeaseRestore RestoreDisplayLease(LeaseLook& look) {
                 result = LeaseRestore::StillHeld;
                 break;
             }
-            RestoreAnswer answer = PutBack(section, lease.Recorded);
+            RestoreAnswer answer = putBack(section, lease.Recorded);
             if (answer != RestoreAnswer::GaveUp)
                 RemoveOwnLease(section, lease);
             result = answer == RestoreAnswer::Set ? LeaseRestore::Restored : LeaseRestore::Failed;

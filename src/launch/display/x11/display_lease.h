@@ -16,6 +16,7 @@
 #include <signal.h>
 
 #include "display_records.h"
+#include "launch/lease_inspect.h"
 #include "lease_file.h"
 #include "os_answers.h"  // GuardAnswer, of the guard folder the lease shares
 #include "randr_view.h"
@@ -84,6 +85,10 @@ enum class RestoreAnswer {
     GaveUp,     // the display stayed unreachable for the whole retry window
 };
 
-// Puts `record` back with the launcher's retry rules; between attempts the section is left and
-// taken again. Provided by the display provider.
-RestoreAnswer PutBack(LeaseSection& section, const DisplayModeRecord& record);
+// How the display mode provider puts `record` back with the launcher's retry rules, leaving the
+// section between attempts and taking it again. The lease hands a left lease's recorded
+// configuration to it and never calls the mode provider by itself.
+using PutBackFunction = RestoreAnswer (*)(LeaseSection& section, const DisplayModeRecord& record);
+
+// RestoreDisplayLease (launch/lease_inspect.h) with the mode provider's `putBack`.
+LeaseRestore RestoreLeftLease(LeaseLook& look, PutBackFunction putBack);

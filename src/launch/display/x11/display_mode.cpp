@@ -167,6 +167,24 @@ Outcome SetConfiguration(const DisplayModeRecord& mode) {
     return outcome;
 }
 
+// The restore is tried again for a while, so that a server that is briefly unreachable still gets
+// the recorded mode back; the section is left during each pause.
+RestoreAnswer PutBack(LeaseSection& section, const DisplayModeRecord& record) {
+    long long giveUp = MonotonicNs() + RestoreRetryMs * NanosecondsPerMs;
+    int pause = FirstRetryPauseMs;
+    Outcome outcome;
+    while ((outcome = SetConfiguration(record)) == Outcome::TryAgain &&
+           MonotonicNs() + pause * NanosecondsPerMs < giveUp) {
+        EndLeaseSection(section);
+        PauseMs(pause);
+        pause = pause * 2 < LongestRetryPauseMs ? pause * 2 : LongestRetryPauseMs;
+        BeginLeaseSection(section);
+    }
+    return outcome == Outcome::Done ? RestoreAnswer::Set
+           : outcome == Outcome::Refused ? RestoreAnswer::Refused
+                                         : RestoreAnswer::GaveUp;
+}
+
 }  // namespace
 
 void SaveCurrentMode(DisplayModeRecord& savedMode) {
@@ -189,24 +207,6 @@ bool TestTargetMode(DisplayModeRecord& targetMode) {
         accepted = targetMode.Answer.Target == TargetResult::Accepted;
     });
     return accepted;
-}
-
-// The restore is tried again for a while, so that a server that is briefly unreachable still gets
-// the recorded mode back; the section is left during each pause.
-RestoreAnswer PutBack(LeaseSection& section, const DisplayModeRecord& record) {
-    long long giveUp = MonotonicNs() + RestoreRetryMs * NanosecondsPerMs;
-    int pause = FirstRetryPauseMs;
-    Outcome outcome;
-    while ((outcome = SetConfiguration(record)) == Outcome::TryAgain &&
-           MonotonicNs() + pause * NanosecondsPerMs < giveUp) {
-        EndLeaseSection(section);
-        PauseMs(pause);
-        pause = pause * 2 < LongestRetryPauseMs ? pause * 2 : LongestRetryPauseMs;
-        BeginLeaseSection(section);
-    }
-    return outcome == Outcome::Done ? RestoreAnswer::Set
-           : outcome == Outcome::Refused ? RestoreAnswer::Refused
-                                         : RestoreAnswer::GaveUp;
 }
 
 // The switch is one attempt, made with the lease in place: the task program waits for it. A
@@ -235,3 +235,6 @@ void ApplyMode(const DisplayModeRecord& mode) {
 }
 
 bool NamesMode(const DisplayModeRecord& mode) { return mode.Valid; }
+
+// A tool's restore of a left lease: the lease decides, this provider puts the configuration back.
+LeaseRestore RestoreDisplayLease(LeaseLook& look) { return RestoreLeftLease(look, PutBack); }

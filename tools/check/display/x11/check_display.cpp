@@ -165,3 +165,8 @@ std::string TargetModeRemedy(const std::string& refusalCode) {
            "console (Ctrl+Alt+F3, log in): xinit \"$(command -v vgalaunch)\" -- :2 vt$XDG_VTNR -depth 8, in the "
            "program's folder (EXAMPLES in man vgalaunch)";
 }
+
+// Linux keeps no such layers: the program sees the display as the launcher set it.
+std::vector<std::string> CompatibilityLayers(const std::string&) { return {}; }
+std::string LayerText(const std::string& layer) { return layer; }
+std::string ColourAdvice(const std::string&, const std::vector<std::string>&) { return ""; }

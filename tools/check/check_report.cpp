@@ -139,6 +139,17 @@ std::string NextStepOf(const CheckReport& report) {
     return "Put the program itself in place of " + Quoted(look.ResolvedName) + ".";
 }
 
+// The task program's own compatibility layers, and where it runs at 640 x 480, what it gets in
+// colours there.
+void WeighColours(CheckReport& report) {
+    ProgramLook& task = report.Task;
+    if (!task.NameResolved)
+        return;
+    task.Compatibility = CompatibilityLayers(task.ResolvedName);
+    if (report.Action == DisplayAction::SwitchForRun)
+        report.ColourAdvice = ColourAdvice(task.ResolvedName, task.Compatibility);
+}
+
 }  // namespace
 
 bool FallbackMissing(const CheckReport& report) {
@@ -197,6 +208,7 @@ CheckReport MakeReport() {
     report.Role = decision.Program;
     ChooseProgram(report);
     report.Action = ActionOf(report, decision);
+    WeighColours(report);
     report.Result = OutcomeOf(report);
     WarnOfPrograms(report);
     report.NextStep = NextStepOf(report);

@@ -155,3 +155,8 @@ std::string ReasonCode(const DisplayModeRecord& record) {
     const char* code = ReasonOf(record, tested).Code;
     return code ? code : "no-answer";
 }
+
+// Linux keeps no such layers: the program sees the display as the launcher set it.
+std::vector<std::string> CompatibilityLayers(const std::string&) { return {}; }
+std::string LayerText(const std::string& layer) { return layer; }
+std::string ColourAdvice(const std::string&, const std::vector<std::string>&) { return ""; }

@@ -1,9 +1,10 @@
 #include "check_report.h"
 
 #include "launch/launch_decision.h"
+#include "launch/launch_questions.h"
 #include "launch/launch_sequence.h"
 #include "launch/program_name.h"
-#include "check_system.h"
+#include "check_os.h"
 #include "lease_report.h"
 #include "near_files.h"
 #include "text_form.h"
@@ -151,8 +152,15 @@ CheckReport MakeReport() {
     if (report.Review.File == SettingsFileState::Missing)
         WarnOfSettingsElsewhere(report.Folder, report.Review.Warnings);
     const LaunchSettings& settings = report.Review.Settings;
-    GuardAnswer guard;
-    report.Guard = ProbeGuard(settings.ProjectName, &guard);
+    // The launcher's own questions, and below its own decision on them. The guard is freed at once;
+    // the display is looked at even where the guard is held elsewhere, and reported as the launcher
+    // would find it once free.
+    InstanceGuard guardRecord;
+    DisplayModeRecord savedMode;
+    DisplayModeRecord targetMode;
+    LaunchAnswers answers = AskLaunchQuestions(settings, GuardUse::Probed, guardRecord, savedMode, targetMode);
+    report.Guard = answers.Guard;
+    const GuardAnswer& guard = guardRecord.Answer;
     report.GuardFolder = GuardFolder(guard, report.GuardFolderReason);
     if (report.Guard == GuardState::NotCreated && settings.ProjectName[0]) {
         report.GuardReason = GuardRefusal(settings.ProjectName, guard);
@@ -169,20 +177,11 @@ CheckReport MakeReport() {
         report.GuardHolder = FindGuardHolder(guard, settings.TaskProgram, report.GuardHolderPid) +
                              " A launcher started in another folder counts too, when its Settings.ini names the same "
                              "project.";
-    // The launcher's own questions and its own decision on them. The display is looked at even
-    // where the guard is held elsewhere, and reported as the launcher would find it once free.
-    LaunchAnswers answers = {};
-    answers.TaskNamed = settings.TaskProgram[0] != '\0';
-    DisplayModeRecord savedMode;
-    DisplayModeRecord targetMode;
-    SaveCurrentMode(savedMode);
     InspectDisplayLease(report.Lease);
     // Where a display lease's switched mode is in force, the record holds what the launcher puts
     // back: the mode in force is the one the lease set.
     report.Mode = DescribeMode(report.Lease.SwitchedInForce ? report.Lease.Switched : savedMode);
     report.ModeCode = report.Mode.Known ? "" : ReasonCode(savedMode);
-    answers.TargetAccepted = TestTargetMode(targetMode);
-    answers.ModeRecorded = answers.TargetAccepted && NamesMode(savedMode);
     answers.Guard = GuardState::Owned;
     LaunchDecision decision = DecideLaunch(answers);
     report.TargetAccepted = decision.TargetAccepted;

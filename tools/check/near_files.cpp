@@ -4,8 +4,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "check_platform.h"
-#include "check_system.h"
+#include "check_os.h"
 #include "launch/platform.h"
 #include "text_form.h"
 #include "token_advice.h"

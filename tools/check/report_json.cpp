@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "check_system.h"
+#include "check_os.h"
 #include "lease_report.h"
 #include "report_wording.h"
 #include "text_form.h"

@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "check_system.h"
+#include "check_os.h"
 #include "text_form.h"
 #include "token_advice.h"
 

@@ -69,7 +69,7 @@ void FindLines(ReviewState& state) {
 // The line of the byte at `at`, from 1.
 int LineOf(const ReviewState& state, size_t at) {
     auto next = std::upper_bound(state.LineStarts.begin(), state.LineStarts.end(), at);
-    return static_cast<int>(next - state.LineStarts.begin());
+    return static_cast<int>(static_cast<size_t>(next - state.LineStarts.begin()));
 }
 
 int CurrentLine(const ReviewState& state) { return state.Current == NoToken ? 0 : LineOf(state, state.Current); }

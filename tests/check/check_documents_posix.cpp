@@ -1,5 +1,6 @@
 // The exit statuses that the README, the man page and the zip's README.txt quote are the ones the
-// tool lists in its help, each with the help's meaning.
+// tool lists in its help, each with the help's meaning; the README's kinds of warning are the
+// tool's table of them.
 #include <gtest/gtest.h>
 
 #include <cctype>
@@ -10,6 +11,7 @@
 #include <string>
 
 #include "check_run.h"
+#include "warning_kinds.h"
 
 namespace {
 
@@ -143,6 +145,50 @@ std::set<int> ZipReadmeStatuses(const std::string& text) {
             statuses.insert(status);
     }
     return statuses;
+}
+
+// The rows of the README's table under "| warning kind | when |": each kind that the first cell
+// names (a row may name more than one, "`a`, `b`") with the row's second cell, and a kind named
+// twice in `twice`.
+std::map<std::string, std::string> ReadmeWarningKinds(const std::string& markdown, std::string& twice) {
+    std::istringstream lines(markdown);
+    std::map<std::string, std::string> kinds;
+    bool inTable = false;
+    for (std::string line; std::getline(lines, line);) {
+        if (line == "| warning kind | when |") {
+            inTable = true;
+            continue;
+        }
+        if (inTable && line.empty())
+            break;
+        size_t cellEnd = line.find(" | ");
+        if (!inTable || !StartsWith(line, "| `") || cellEnd == std::string::npos)
+            continue;
+        std::string when = line.substr(cellEnd + 3, line.size() - cellEnd - 5);
+        for (size_t open = line.find('`'); open < cellEnd; open = line.find('`', line.find('`', open + 1) + 1)) {
+            std::string kind = line.substr(open + 1, line.find('`', open + 1) - open - 1);
+            if (!kinds.emplace(kind, when).second)
+                twice = kind;
+        }
+    }
+    return kinds;
+}
+
+TEST(CheckDocuments, ListTheKindsOfWarningOfTheToolsTable) {
+    std::string twice;
+    std::map<std::string, std::string> readme = ReadmeWarningKinds(SourceFile("README.md"), twice);
+    EXPECT_EQ(twice, "") << "a kind named twice in the README";
+    std::set<std::string> table, listed;
+    for (const WarningKindRow& row : WarningKindRows) {
+        table.insert(row.Word);
+        auto quoted = readme.find(row.Word);
+        if (row.Platforms == WarningPlatforms::Windows && quoted != readme.end()) {
+            EXPECT_TRUE(StartsWith(quoted->second, "on Windows")) << row.Word << ": " << quoted->second;
+        }
+    }
+    for (const auto& entry : readme)
+        listed.insert(entry.first);
+    EXPECT_EQ(listed, table);
 }
 
 TEST(CheckDocuments, QuoteTheExitStatusesTheToolLists) {

@@ -1,9 +1,10 @@
 #include "check_report.h"
 
 #include "launch/launch_decision.h"
+#include "launch/launch_questions.h"
 #include "launch/launch_sequence.h"
 #include "launch/program_name.h"
-#include "check_system.h"
+#include "check_os.h"
 #include "lease_report.h"
 #include "near_files.h"
 #include "text_form.h"
@@ -71,17 +72,22 @@ void WarnOfPrograms(CheckReport& report) {
         return;
     WarnOfNearPrograms(report.Started.ResolvedName, false, warnings);
     warnings.push_back(MakeWarning(
-        "display-refused-no-fallback", 0, "",
+        WarningKind::DisplayRefusedNoFallback, 0, "",
         "This screen cannot be set to 640 x 480 in 256 colours (" + report.Refusal +
             "), and there is no \"Morlix.exe\" here to run instead, so the launcher would start nothing.",
         "Put the fallback program that comes with the task program here as \"Morlix.exe\" (a version that runs in "
         "any mode, or a note to the player), or start the launcher on a display that can show 256 colours."));
 }
 
+// Whether a warning names the file that was meant as Settings.ini, whose fix then is the one to give.
+bool NamesSettingsMeant(WarningKind kind) {
+    return kind == WarningKind::SettingsNearName || kind == WarningKind::SettingsElsewhere;
+}
+
 // What to do about a Settings.ini that the launcher does not read, where no file near it says more.
 std::string SettingsFileStep(const CheckReport& report) {
     const std::vector<SettingsWarning>& warnings = report.Review.Warnings;
-    if (!warnings.empty() && warnings[0].Kind.compare(0, 9, "settings-") == 0)
+    if (!warnings.empty() && NamesSettingsMeant(warnings[0].Kind))
         return "";
     switch (report.Review.File) {
     case SettingsFileState::Missing:
@@ -146,14 +152,21 @@ CheckReport MakeReport() {
     if (report.Review.File == SettingsFileState::Missing)
         WarnOfSettingsElsewhere(report.Folder, report.Review.Warnings);
     const LaunchSettings& settings = report.Review.Settings;
-    GuardAnswer guard;
-    report.Guard = ProbeGuard(settings.ProjectName, &guard);
+    // The launcher's own questions, and below its own decision on them. The guard is freed at once;
+    // the display is looked at even where the guard is held elsewhere, and reported as the launcher
+    // would find it once free.
+    InstanceGuard guardRecord;
+    DisplayModeRecord savedMode;
+    DisplayModeRecord targetMode;
+    LaunchAnswers answers = AskLaunchQuestions(settings, GuardUse::Probed, guardRecord, savedMode, targetMode);
+    report.Guard = answers.Guard;
+    const GuardAnswer& guard = guardRecord.Answer;
     report.GuardFolder = GuardFolder(guard, report.GuardFolderReason);
     if (report.Guard == GuardState::NotCreated && settings.ProjectName[0]) {
         report.GuardReason = GuardRefusal(settings.ProjectName, guard);
         report.GuardCode = GuardRefusalCode(settings.ProjectName, guard);
         report.Review.Warnings.push_back(MakeWarning(
-            "guard-not-taken", 0, settings.ProjectName,
+            WarningKind::GuardNotTaken, 0, settings.ProjectName,
             "No guard is taken for the project name " + Quoted(settings.ProjectName) + ": " + report.GuardReason +
                 ". The launcher runs all the same, and launchers for this project do not exclude one another.",
             ""));
@@ -164,20 +177,11 @@ CheckReport MakeReport() {
         report.GuardHolder = FindGuardHolder(guard, settings.TaskProgram, report.GuardHolderPid) +
                              " A launcher started in another folder counts too, when its Settings.ini names the same "
                              "project.";
-    // The launcher's own questions and its own decision on them. The display is looked at even
-    // where the guard is held elsewhere, and reported as the launcher would find it once free.
-    LaunchAnswers answers = {};
-    answers.TaskNamed = settings.TaskProgram[0] != '\0';
-    DisplayModeRecord savedMode;
-    DisplayModeRecord targetMode;
-    SaveCurrentMode(savedMode);
     InspectDisplayLease(report.Lease);
     // Where a display lease's switched mode is in force, the record holds what the launcher puts
     // back: the mode in force is the one the lease set.
     report.Mode = DescribeMode(report.Lease.SwitchedInForce ? report.Lease.Switched : savedMode);
     report.ModeCode = report.Mode.Known ? "" : ReasonCode(savedMode);
-    answers.TargetAccepted = TestTargetMode(targetMode);
-    answers.ModeRecorded = answers.TargetAccepted && NamesMode(savedMode);
     answers.Guard = GuardState::Owned;
     LaunchDecision decision = DecideLaunch(answers);
     report.TargetAccepted = decision.TargetAccepted;

@@ -5,7 +5,8 @@
 
 #include <string>
 
-#include "check_platform.h"
+#include "check_display.h"
+#include "check_os.h"
 #include "exit_status.h"
 #include "launch/launch_decision.h"
 #include "settings_review.h"

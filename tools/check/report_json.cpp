@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "check_system.h"
+#include "check_os.h"
 #include "lease_report.h"
 #include "report_wording.h"
 #include "text_form.h"
@@ -68,7 +68,7 @@ std::string JsonReport(const CheckReport& report) {
     for (size_t i = 0; i < report.Review.Warnings.size(); ++i) {
         const SettingsWarning& warning = report.Review.Warnings[i];
         out += i ? ",{" : "{";
-        out += "\"kind\":" + JsonString(warning.Kind) + JsonBytes("token", warning.Token) +
+        out += "\"kind\":" + JsonString(WordOf(warning.Kind)) + JsonBytes("token", warning.Token) +
                ",\"message\":" + JsonString(warning.Message) +
                ",\"line\":" + (warning.Line > 0 ? std::to_string(warning.Line) : "null") + "}";
     }

@@ -25,7 +25,8 @@ const char HelpText[] =
     "  --restore   the one change the tool makes: put back now the mode that a display lease left by\n"
     "              killed launchers records (Linux), where the next launcher would, and remove it;\n"
     "              exit status 0 when it is back or nothing was left to put back, 6 when running\n"
-    "              launchers hold the lease, 7 when the display did not take the mode\n"
+    "              launchers hold the lease, 7 when the display did not take the mode, 8 when\n"
+    "              another process held the display's lock so that nothing could be looked at\n"
     "  -h, --help  print this help and exit\n";
 const char HelpRest[] =
     "  --version   print the version and exit\n"
@@ -105,6 +106,7 @@ int main(int argc, char** argv) {
     }
     if (!json)
         ShowCharacters(ConsoleCharacters());
+    WaitBrieflyForLeaseLock();
     CheckReport report = MakeReport();
     return Finish(json ? JsonReport(report) : TextReport(report, ConsoleWidth()), static_cast<int>(report.Result));
 }

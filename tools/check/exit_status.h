@@ -11,6 +11,7 @@ constexpr int ExitEndsAtOnce = 5;
 // --restore's own, besides 0 and the write and usage errors.
 constexpr int ExitRestoreStillHeld = 6;  // nothing done: running launchers hold the lease
 constexpr int ExitRestoreFailed = 7;     // the display did not take the mode back
+constexpr int ExitRestoreLockHeld = 8;   // nothing looked at: another process holds the display's lock
 
 struct ExitStatusMeaning {
     int Status;

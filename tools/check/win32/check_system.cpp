@@ -83,6 +83,8 @@ std::string FindGuardHolder(const GuardAnswer&, const std::string& taskProgram, 
     return "To find it, open Task Manager (Ctrl+Shift+Esc) and look for \"vgalaunch.exe\"" + task + ".";
 }
 
+long FileLockHolder(unsigned long long, unsigned long long) { return 0; }
+
 std::string Utf8NameProblem() {
     UINT codePage = GetACP();
     if (codePage == CP_UTF8)

@@ -1,6 +1,7 @@
 #include "launch/launch_sequence.h"
 
 #include "launch/launch_decision.h"
+#include "launch/launch_questions.h"
 #include "launch/platform.h"
 #include "launch/read_launch_settings.h"
 
@@ -10,17 +11,10 @@ const char ChildArgument[] = "arg";
 int LaunchSequence() {
     LaunchSettings settings = ReadLaunchSettings();
 
-    LaunchAnswers answers = {};
-    answers.TaskNamed = settings.TaskProgram[0] != '\0';
     InstanceGuard guard;
-    answers.Guard = CreateInstanceGuard(settings.ProjectName, guard);
     DisplayModeRecord savedMode;
     DisplayModeRecord targetMode;
-    if (!EndsAtOnce(answers.Guard)) {
-        SaveCurrentMode(savedMode);
-        answers.TargetAccepted = TestTargetMode(targetMode);
-        answers.ModeRecorded = answers.TargetAccepted && NamesMode(savedMode);
-    }
+    LaunchAnswers answers = AskLaunchQuestions(settings, GuardUse::Held, guard, savedMode, targetMode);
 
     LaunchDecision decision = DecideLaunch(answers);
     if (decision.SwitchDisplay)

@@ -1,6 +1,8 @@
 // Everything a platform provides to the launcher's portable core. Each platform implements this
-// list in its own folder (src/launch/win32, src/launch/posix); its records come from that
-// folder's "platform_records.h", which the build puts on the include path.
+// list in two parts chosen apart, an OS part (src/launch/os/<part>: settings file, guard, runner)
+// and a display part (src/launch/display/<part>: the display mode); the records come from
+// "platform_records.h", which composes the two parts' records and which the build puts on the
+// include path.
 #pragma once
 
 #include "platform_records.h"  // DisplayModeRecord, InstanceGuard, SettingsFile

@@ -1,6 +1,6 @@
 // Scans Settings.ini as a stream of white-space separated tokens and picks out the values of
 // "#PCTaskName:" and "#ProjectName:". Nothing else in the file means anything to the launcher.
-#include "settings/launch_settings.h"
+#include "settings/settings_reader.h"
 
 #include <cstring>
 
@@ -58,7 +58,8 @@ bool Refill(TokenReader& reader) {
     reader.Length = got;
     reader.Position = 0;
     if (const void* end = std::memchr(reader.Buffer, EndOfText, static_cast<size_t>(got))) {
-        reader.Length = static_cast<int>(static_cast<const unsigned char*>(end) - reader.Buffer);
+        // Below `got`, so it fits; no cast, since on 32-bit targets the difference is an int already.
+        reader.Length = static_cast<const unsigned char*>(end) - reader.Buffer;
         reader.Ended = true;
     }
     if (reader.Length > 0)

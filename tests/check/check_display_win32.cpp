@@ -7,7 +7,7 @@
 #include <set>
 #include <string>
 
-#include "check_platform.h"
+#include "check_display.h"
 
 namespace {
 

@@ -1,18 +1,14 @@
 #include "lease_report.h"
 
-#include "check_system.h"
+#include "check_os.h"
 #include "exit_status.h"
 #include "text_form.h"
+#include "wording.h"
 
 namespace {
 
-struct FindingWording {
-    LeaseFinding Finding;
-    const char* Word;
-    const char* Line;  // what follows the lease file's name and what it puts back
-};
-
-const FindingWording FindingWordings[] = {
+// Each line follows the lease file's name, and is followed by what the lease puts back.
+const Wording<LeaseFinding> FindingWordings[] = {
     {LeaseFinding::None, "none", ""},
     {LeaseFinding::Held, "held",
      "launchers run their tasks on this display; the last of them to end puts back "},
@@ -29,20 +25,12 @@ const FindingWording FindingWordings[] = {
     {LeaseFinding::LockHeld, "unknown", "not looked at: "},
 };
 
-const FindingWording& WordingOf(LeaseFinding finding) {
-    for (const FindingWording& wording : FindingWordings) {
-        if (wording.Finding == finding)
-            return wording;
-    }
-    return FindingWordings[0];
-}
-
 bool NamesRecord(LeaseFinding finding) {
     return finding != LeaseFinding::None && finding != LeaseFinding::Bad && finding != LeaseFinding::LockHeld;
 }
 
 struct RestoreWording {
-    LeaseRestore Result;
+    LeaseRestore Value;
     int Status;
     const char* Line;
 };
@@ -68,7 +56,8 @@ std::string LockHolderWords(const LeaseLook& lease) {
 std::string LeaseLine(const LeaseLook& lease) {
     if (lease.Finding == LeaseFinding::None)
         return "";
-    std::string line = Quoted(lease.Path) + " for DISPLAY=" + lease.Display + ": " + WordingOf(lease.Finding).Line;
+    std::string line =
+        Quoted(lease.Path) + " for DISPLAY=" + lease.Display + ": " + EntryOf(FindingWordings, lease.Finding).Line;
     if (lease.Finding == LeaseFinding::LockHeld)
         line += "the display's lock is held by " + LockHolderWords(lease) +
                 " for longer than a look waits, so whether a lease is left is unknown";
@@ -80,7 +69,7 @@ std::string LeaseLine(const LeaseLook& lease) {
 }
 
 std::string JsonLease(const LeaseLook& lease) {
-    std::string out = "{\"state\":\"" + std::string(WordingOf(lease.Finding).Word) + "\"";
+    std::string out = "{\"state\":\"" + std::string(EntryOf(FindingWordings, lease.Finding).Word) + "\"";
     if (lease.Finding != LeaseFinding::None) {
         out += ",\"display\":" + JsonString(lease.Display) + ",\"server\":" + JsonString(lease.Server) +
                ",\"file\":" + JsonString(lease.Path);
@@ -94,13 +83,9 @@ std::string JsonLease(const LeaseLook& lease) {
 std::string RestoreLeaseNow(int& status) {
     LeaseLook lease{};
     LeaseRestore result = RestoreDisplayLease(lease);
-    const RestoreWording* wording = &RestoreWordings[0];
-    for (const RestoreWording& entry : RestoreWordings) {
-        if (entry.Result == result)
-            wording = &entry;
-    }
-    status = wording->Status;
-    std::string text = wording->Line;
+    const RestoreWording& wording = EntryOf(RestoreWordings, result);
+    status = wording.Status;
+    std::string text = wording.Line;
     if (result == LeaseRestore::Restored)
         text += DescribeMode(lease.Recorded).Text + ", and removed the lease " + Quoted(lease.Path) + ".";
     else if (result == LeaseRestore::Unreachable && !lease.Reached)
@@ -110,7 +95,7 @@ std::string RestoreLeaseNow(int& status) {
     if (result == LeaseRestore::Unreachable)
         text += " The display could not be reached or read; the lease stays, for the next launcher or --restore.";
     else if (result == LeaseRestore::Refused)
-        text += " The display refused it, and no later attempt would be taken: the lease is removed.";
+        text += " The display refused it for good, so no later attempt would fare better: the lease is removed.";
     else if (result == LeaseRestore::LockHeld)
         text += " Try again once that process has ended or gone on.";
     return text + "\n";

@@ -1,0 +1,32 @@
+// What the check tool needs of the display part beyond the launcher's own operations: the recorded
+// mode and a refusal in words. Each display part provides it in its own file
+// (display/<part>/check_display.cpp).
+#pragma once
+
+#include <string>
+
+#include "launch/platform_inspect.h"
+
+// The recorded mode as facts and in words, from the record and the answer SaveCurrentMode kept.
+struct ModeFacts {
+    bool Known;            // false: no mode was recorded; Text says why
+    int Width, Height;     // pixels
+    int BitsPerPixel;
+    double RefreshHz;      // 0 when not known
+    std::string Text;      // e.g. "1024x768 at 60.00 Hz, 24 bits per pixel", or why there is none
+};
+ModeFacts DescribeMode(const DisplayModeRecord& mode);
+
+// Why the display refuses 640 x 480 at 8 bits per pixel, in words, from the answer that
+// TestTargetMode kept in `target`. It may ask the display for facts the launcher never needs.
+std::string ExplainRefusal(const DisplayModeRecord& target);
+
+// A fixed word for scripts for the first reason a record holds no mode (SaveCurrentMode's) or its
+// test refused (TestTargetMode's), e.g. "wrong-depth"; empty when there is none.
+std::string ReasonCode(const DisplayModeRecord& record);
+
+// --restore, the tool's one change: puts the display back now where no launcher will (Linux: a
+// display lease left by killed launchers; Windows: the mode that Windows keeps in its display
+// settings, which the launcher's switch never writes). The text for a person and the tool's exit
+// status (exit_status.h).
+std::string RestoreDisplayNow(int& status);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "launch/platform_inspect.h"
 
@@ -21,9 +22,24 @@ ModeFacts DescribeMode(const DisplayModeRecord& mode);
 // TestTargetMode kept in `target`. It may ask the display for facts the launcher never needs.
 std::string ExplainRefusal(const DisplayModeRecord& target);
 
+// How a person gets a display that accepts 640 x 480 at 8 bits per pixel here, as a phrase that
+// follows "To run the task program, ", for the refusal's fixed word (ReasonCode); empty where
+// there is nothing to say beyond the reason.
+std::string TargetModeRemedy(const std::string& refusalCode);
+
 // A fixed word for scripts for the first reason a record holds no mode (SaveCurrentMode's) or its
 // test refused (TestTargetMode's), e.g. "wrong-depth"; empty when there is none.
 std::string ReasonCode(const DisplayModeRecord& record);
+
+// The compatibility layers that the system keeps for the program at `resolvedName` (Windows: its
+// Compatibility tab's settings, for this user and for all), each as written, in UTF-8; none on
+// Linux. LayerText gives one with what a person knows it by, e.g. "256COLOR (reduced colour ...)".
+std::vector<std::string> CompatibilityLayers(const std::string& resolvedName);
+std::string LayerText(const std::string& layer);
+// For a task program that runs at 640 x 480 with these layers: where the system gives it fewer
+// colours than the mode it asked for (Windows 8 and later, without the 256-colour layer), what
+// the program gets and how to give it 256 colours; empty elsewhere.
+std::string ColourAdvice(const std::string& resolvedName, const std::vector<std::string>& layers);
 
 // --restore, the tool's one change: puts the display back now where no launcher will (Linux: a
 // display lease left by killed launchers; Windows: the mode that Windows keeps in its display

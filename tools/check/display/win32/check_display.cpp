@@ -8,6 +8,7 @@
 
 #include "check_display.h"
 #include "display_answer.h"
+#include "windows_facts.h"
 
 namespace {
 
@@ -38,6 +39,18 @@ std::string ListedDepthsText(int width, int height, int below) {
     for (int i = 0; i < count && depths[i] < below; ++i)
         text += (text.empty() ? "" : ", ") + std::to_string(depths[i]);
     return text;
+}
+
+// Where the refusal comes from, where the system tells it. Windows 8 and later emulate 8 bits per
+// pixel for a program that asks (as this one, whose manifest names no later Windows than 7), so
+// there a display that refuses is held at 32 bits by its driver.
+std::string RefusalCause() {
+    if (InRemoteSession())
+        return "; this is a Remote Desktop session, whose display driver offers no mode changes";
+    if (IsWindows8OrLater())
+        return "; Windows 8 and later emulate 8-bit colour for programs that ask, so this refusal comes from the "
+               "display driver (Hyper-V's display, for one, refuses), not from the Windows version";
+    return "";
 }
 
 }  // namespace
@@ -81,15 +94,10 @@ std::string ExplainRefusal(const DisplayModeRecord& target) {
         text += std::string(": ") + known->Meaning;
     std::string depths = ListedDepthsText(640, 480, INT_MAX);
     text += depths.empty() ? "; it lists no 640 x 480 mode at all" : "; it lists 640 x 480 at " + depths + " bits per pixel";
-    // Whether the display offers fewer colours at all: Windows 8 and later emulate 8 bits per pixel
-    // for a program that asks (as this one, whose manifest names no later Windows than 7), so a
-    // display that lists nothing below 32 is held there by something else.
     std::string low = ListedDepthsText(0, 0, 32);
     text += low.empty() ? "; it lists no mode below 32 bits per pixel at all"
                         : "; below 32 bits per pixel it lists modes at " + low + " bits per pixel";
-    text += "; Windows 8 and later emulate 8-bit colour for programs that ask, so there a refusal comes from the "
-            "display driver, a Remote Desktop session or a virtual machine's display, not from the Windows version";
-    return text;
+    return text + RefusalCause();
 }
 
 // DISP_CHANGE_BADMODE as "disp-change-badmode".
@@ -108,4 +116,24 @@ std::string ReasonCode(const DisplayModeRecord& record) {
         }
     }
     return "disp-change-unknown";
+}
+
+namespace {
+
+// Wine gives its own ntdll an export of its version, which Windows' lacks.
+bool UnderWine() {
+    HMODULE ntdll = GetModuleHandleA("ntdll.dll");
+    return ntdll && GetProcAddress(ntdll, "wine_get_version");
+}
+
+}  // namespace
+
+std::string TargetModeRemedy(const std::string& refusalCode) {
+    if (refusalCode.empty() || refusalCode == "mode-not-recorded" || refusalCode == "settings-unreadable")
+        return "";
+    if (UnderWine())
+        return "run the launcher in a Wine virtual desktop, which grants the mode to the program that asks: "
+               "wine explorer /desktop=Game,1024x768 vgalaunch.exe (or \"Emulate a virtual desktop\" in winecfg)";
+    return "start the launcher on the computer's own screen, outside Remote Desktop and outside a virtual machine, "
+           "with the graphics card's own driver rather than a basic display driver: those refuse 256 colours";
 }

@@ -4,10 +4,12 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "check_os.h"
 #include "text_form.h"
+#include "console_characters.h"
 
 namespace {
 
@@ -82,8 +84,10 @@ std::string GuardRefusalCode(const char* name, const GuardAnswer&) {
 // Windows does not tell which process holds a mutex: the person looks for it by name.
 std::string FindGuardHolder(const GuardAnswer&, const std::string& taskProgram, long& pid) {
     pid = 0;
-    std::string task = taskProgram.empty() ? "" : " and for the task program, " + Quoted(taskProgram);
-    return "To find it, open Task Manager (Ctrl+Shift+Esc) and look for \"vgalaunch.exe\"" + task + ".";
+    // The launcher runs the task program, or "Morlix.exe" where the display refused the mode.
+    std::string task = taskProgram.empty() ? "" : Quoted(taskProgram) + " or ";
+    return "To find it, open Task Manager (Ctrl+Shift+Esc) and look for \"vgalaunch.exe\" and for the program it "
+           "runs, " + task + "\"Morlix.exe\".";
 }
 
 long FileLockHolder(unsigned long long, unsigned long long) { return 0; }
@@ -99,6 +103,14 @@ std::string Utf8NameProblem() {
 const char PathSeparators[] = "\\/:";
 const char LauncherFileName[] = "vgalaunch.exe";
 const bool NamesDifferInCase = false;
+const char DoubleEndingNote[] =
+    "its name ends in \".exe\" twice, and Explorer, which hides known endings, shows it without the second one";
+const char NoEndingNote[] = "it has no \".exe\" ending (Explorer hides the endings it knows, so both look alike)";
+const char ExtraEndingNote[] = "Windows hides known extensions such as \".txt\" and \".ini\", so a file that shows as "
+                               "\"Settings.ini\" can really be named so";
+const char Utf16Fix[] = "Save it as ANSI, or as UTF-8 without a byte-order mark";
+const char ByteOrderMarkFix[] =
+    "Save the file without a byte-order mark (ANSI, or \"UTF-8\" rather than \"UTF-8 with BOM\")";
 
 std::string StartInAdvice(const std::string& folder) {
     return "set the shortcut's \"Start in\" to " + Quoted(folder) + " (right-click the shortcut, Properties)";
@@ -114,6 +126,26 @@ int ConsoleWidth() {
     return width > 0 ? width : 80;
 }
 
+// A character of the code page that a person sees as what it is: kept as it is, for
+// WriteToConsole to hand over as UTF-16. In the UTF-8 code page (65001, Windows' "Use Unicode
+// UTF-8" setting) a character takes up to four bytes; in the others one or two.
+size_t ShowCodePageCharacter(unsigned codePage, const std::string& bytes, size_t at, std::string& out) {
+    if (codePage == CP_UTF8) {
+        size_t length = Utf8Length(bytes, at);
+        if (length == 0 || !IsVisibleCharacter(Utf8CodePoint(bytes, at, length)))
+            return 0;
+        out.append(bytes, at, length);
+        return length;
+    }
+    size_t length = IsDBCSLeadByteEx(codePage, static_cast<BYTE>(bytes[at])) && at + 1 < bytes.size() ? 2 : 1;
+    wchar_t wide[2];
+    int units = MultiByteToWideChar(codePage, MB_ERR_INVALID_CHARS, bytes.data() + at, static_cast<int>(length), wide, 2);
+    if (units != 1 || !IsVisibleCharacter(wide[0]))
+        return 0;
+    out.append(bytes, at, length);
+    return length;
+}
+
 namespace {
 
 bool IsConsole(HANDLE handle) {
@@ -121,16 +153,8 @@ bool IsConsole(HANDLE handle) {
     return GetConsoleMode(handle, &mode) != 0;
 }
 
-// A character of the ANSI code page that a person sees as what it is: kept as it is, for
-// WriteToConsole to hand over as UTF-16.
 size_t ShowInConsole(const std::string& bytes, size_t at, std::string& out) {
-    size_t length = IsDBCSLeadByteEx(CP_ACP, static_cast<BYTE>(bytes[at])) && at + 1 < bytes.size() ? 2 : 1;
-    wchar_t wide[2];
-    int units = MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, bytes.data() + at, static_cast<int>(length), wide, 2);
-    if (units != 1 || !IsVisibleCharacter(wide[0]))
-        return 0;
-    out.append(bytes, at, length);
-    return length;
+    return ShowCodePageCharacter(GetACP(), bytes, at, out);
 }
 
 std::wstring Wide(const std::string& bytes, UINT codePage) {
@@ -186,12 +210,38 @@ const OldProgram OldPrograms[] = {
     {SCS_POSIX_BINARY, "a POSIX program of the old POSIX subsystem", "posix"},
 };
 
+namespace {
+
+// The processor a PE program is built for (its COFF header's Machine), 0 where the file is none.
+// GetBinaryTypeA knows 32 and 64 bits only, and takes an ARM64 program for an x64 one.
+unsigned PeMachine(const char* name) {
+    HANDLE file = CreateFileA(name, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return 0;
+    unsigned char dos[64] = {};
+    unsigned char pe[6] = {};
+    DWORD got = 0;
+    bool read = ReadFile(file, dos, sizeof dos, &got, nullptr) && got == sizeof dos && dos[0] == 'M' && dos[1] == 'Z';
+    DWORD at = read ? dos[60] | dos[61] << 8 | dos[62] << 16 | static_cast<DWORD>(dos[63]) << 24 : 0;
+    read = read && SetFilePointer(file, static_cast<LONG>(at), nullptr, FILE_BEGIN) == at &&
+           ReadFile(file, pe, sizeof pe, &got, nullptr) && got == sizeof pe && std::memcmp(pe, "PE\0\0", 4) == 0;
+    CloseHandle(file);
+    return read ? pe[4] | pe[5] << 8 : 0;
+}
+
+const unsigned MachineArm64 = 0xAA64;  // IMAGE_FILE_MACHINE_ARM64
+
+}  // namespace
+
 ProgramProbe ProbeProgram(const char* resolvedName) {
     DWORD attributes = GetFileAttributesA(resolvedName);
     if (attributes == INVALID_FILE_ATTRIBUTES)
         return {ProgramState::Missing, "", ""};
     if (attributes & FILE_ATTRIBUTE_DIRECTORY)
         return {ProgramState::Directory, "", ""};
+    if (PeMachine(resolvedName) == MachineArm64)
+        return {ProgramState::Startable, "an ARM64 Windows program, which needs Windows on ARM", "arm64"};
     DWORD type = 0;
     if (!GetBinaryTypeA(resolvedName, &type))
         return {ProgramState::NotStartable, "not a Windows program", "not-a-windows-program"};
@@ -225,3 +275,6 @@ std::string OwnFolder() {
     size_t backslash = file.find_last_of('\\');
     return backslash == std::string::npos ? "" : file.substr(0, backslash == 2 ? 3 : backslash);
 }
+
+// Windows starts what it can start; for the rest the program's detail says what could.
+std::string ProgramRemedy(const std::string&, const ProgramProbe&) { return ""; }

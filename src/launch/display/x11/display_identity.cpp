@@ -6,7 +6,7 @@
 #include <time.h>
 #include <unistd.h>
 
-#include "launch/program_name.h"  // CopyText
+#include "launch/bounded_copy.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "launch/os/posix/monotonic_clock.h"
 #include "launch/lease_inspect.h"
 #include "launch/platform.h"
-#include "launch/program_name.h"  // CopyText
+#include "launch/bounded_copy.h"
 #include "randr_view.h"
 
 namespace {

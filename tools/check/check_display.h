@@ -22,6 +22,11 @@ ModeFacts DescribeMode(const DisplayModeRecord& mode);
 // TestTargetMode kept in `target`. It may ask the display for facts the launcher never needs.
 std::string ExplainRefusal(const DisplayModeRecord& target);
 
+// How a person gets a display that accepts 640 x 480 at 8 bits per pixel here, as a phrase that
+// follows "To run the task program, ", for the refusal's fixed word (ReasonCode); empty where
+// there is nothing to say beyond the reason.
+std::string TargetModeRemedy(const std::string& refusalCode);
+
 // A fixed word for scripts for the first reason a record holds no mode (SaveCurrentMode's) or its
 // test refused (TestTargetMode's), e.g. "wrong-depth"; empty when there is none.
 std::string ReasonCode(const DisplayModeRecord& record);

@@ -20,6 +20,11 @@ struct ProgramProbe {
 // Looks at the file that the runner would start by this resolved name, without starting it.
 ProgramProbe ProbeProgram(const char* resolvedName);
 
+// The one thing to do, as a sentence, about the program at `resolvedName` that `probe` found
+// not startable, where this platform has a way to start such a file (a Windows program on Linux);
+// empty where it has none.
+std::string ProgramRemedy(const std::string& resolvedName, const ProgramProbe& probe);
+
 // The current folder, where the launcher looks for Settings.ini and its programs.
 std::string CurrentFolder();
 // The folder that holds the tool's own program file; empty when it cannot be told.
@@ -65,6 +70,17 @@ extern const char LauncherFileName[];
 
 // Whether file names that differ only in case name different files.
 extern const bool NamesDifferInCase;
+
+// Why a program file whose name holds a second ".exe" ("Demo.exe.exe") looks right to a person
+// here, and the same for one with no ending at all ("Demo"), in this platform's terms.
+extern const char DoubleEndingNote[];
+extern const char NoEndingNote[];
+// Why a file "Settings.ini.txt" (and the like) looks like Settings.ini to a person here.
+extern const char ExtraEndingNote[];
+// How to make Settings.ini single bytes again, in this platform's terms: from UTF-16, and without
+// a UTF-8 byte-order mark.
+extern const char Utf16Fix[];
+extern const char ByteOrderMarkFix[];
 
 // How to make the launcher start in `folder`, for a person: "set the shortcut's Start in to ...".
 std::string StartInAdvice(const std::string& folder);

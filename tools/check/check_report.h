@@ -54,6 +54,7 @@ struct CheckReport {
     bool TargetAccepted;
     std::string Refusal;      // why the launcher would not switch; empty when it would
     std::string RefusalCode;  // the same as a fixed word
+    std::string Remedy;       // how to get a display that accepts the mode; empty when it does
     DisplayAction Action;
     ProgramLook Task;         // the task program, looked at on every display
     StartedProgram Role;      // the program the launcher would start once it holds the guard

@@ -58,6 +58,7 @@ std::string JsonDisplay(const CheckReport& report) {
     out += ",\"refresh_hz\":" + (mode.Known && mode.RefreshHz > 0 ? RateNumber(mode.RefreshHz) : "null");
     out += ",\"target_accepted\":" + std::string(report.TargetAccepted ? "true" : "false");
     out += ",\"refusal\":" + JsonString(report.Refusal) + ",\"refusal_code\":" + JsonString(report.RefusalCode);
+    out += ",\"remedy\":" + JsonString(report.Remedy);
     out += ",\"action\":\"" + std::string(EntryOf(ActionWording, report.Action).Word) + "\"}";
     return out;
 }

@@ -42,9 +42,15 @@ std::string ProgramLine(const CheckReport& report) {
 }
 
 std::string TargetLine(const CheckReport& report) {
-    return std::string(TargetModeText) +
-           (report.TargetAccepted ? ": accepted (tested only)"
-                                   : ": refused" + (report.Refusal.empty() ? "" : ": " + report.Refusal));
+    if (report.TargetAccepted)
+        return std::string(TargetModeText) + ": accepted (tested only)";
+    std::string line = std::string(TargetModeText) + ": refused" + (report.Refusal.empty() ? "" : ": " + report.Refusal);
+    if (report.Remedy.empty())
+        return line;
+    std::string remedy = report.Remedy;
+    if (remedy[0] >= 'a' && remedy[0] <= 'z')
+        remedy[0] = static_cast<char>(remedy[0] - 'a' + 'A');
+    return line + ". " + remedy;
 }
 
 std::string OutcomeLine(const CheckReport& report) {

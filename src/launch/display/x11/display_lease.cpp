@@ -13,10 +13,10 @@
 #include <time.h>
 #include <unistd.h>
 
+#include "launch/bounded_copy.h"
 #include "launch/lease_inspect.h"
 #include "launch/os/posix/guard_folder.h"
 #include "launch/os/posix/monotonic_clock.h"
-#include "launch/program_name.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "launch/program_name.h"
+#include "launch/bounded_copy.h"
 
 namespace {
 

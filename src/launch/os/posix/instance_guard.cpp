@@ -6,6 +6,7 @@
 // is not, the launcher goes on unguarded.
 #include <errno.h>
 #include <fcntl.h>
+#include <limits.h>
 #include <stdlib.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -13,17 +14,17 @@
 
 #include "ending_signals.h"
 #include "guard_folder.h"
+#include "launch/bounded_copy.h"
 #include "launch/platform.h"
-#include "launch/program_name.h"
-#include "settings/settings_reader.h"  // SettingsTextCapacity
 
 namespace {
 
 const char RuntimeFolderName[] = "vgalaunch";
 const char SharedFolderPrefix[] = "vgalaunch-";
 
-// Room for a project name with every byte as "%XX".
-constexpr int GuardFileNameCapacity = 3 * SettingsTextCapacity + 1;
+// The longest file name and its zero: room for any project name the settings give (79 bytes, each
+// as "%XX" at most); a longer one could be no file name at all.
+constexpr int GuardFileNameCapacity = NAME_MAX + 1;
 
 // "vgalaunch-<uid>".
 void SharedFolderName(char (&name)[GuardFolderNameCapacity]) {

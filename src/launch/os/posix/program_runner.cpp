@@ -7,8 +7,8 @@
 #include <sys/wait.h>
 
 #include "ending_signals.h"
+#include "launch/bounded_copy.h"
 #include "launch/platform.h"
-#include "launch/program_name.h"
 
 extern char** environ;
 
@@ -84,10 +84,7 @@ int WaitForProgram(pid_t child) {
 
 }  // namespace
 
-int RunProgramAndWait(const char* programName, const char* commandText) {
-    char resolved[ResolvedNameCapacity];
-    if (!ResolveProgramName(programName, resolved))
-        return -1;
+int RunProgramAndWait(const char* resolved, const char* commandText) {
     // The existence test; a directory passes it, as on Windows, and then cannot be started. The
     // launcher's own file counts as not startable.
     struct stat status;

@@ -4,8 +4,8 @@
 #include <string.h>
 #include <windows.h>
 
+#include "launch/bounded_copy.h"
 #include "launch/platform.h"
-#include "launch/program_name.h"
 
 const char CurrentDirectoryPrefix[] = ".\\";
 
@@ -128,8 +128,8 @@ bool Identify(WideName& name, DWORD length, BY_HANDLE_FILE_INFORMATION& informat
 // launcher's own in full, which the ANSI form would spell with "?" where a folder's name holds
 // characters outside that code page.
 bool IsLauncherItself(const char* resolved) {
-    wchar_t program[ResolvedNameCapacity];
-    if (MultiByteToWideChar(CP_ACP, 0, resolved, -1, program, ResolvedNameCapacity) == 0)
+    wchar_t program[MAX_PATH];  // the room the core resolves a name in
+    if (MultiByteToWideChar(CP_ACP, 0, resolved, -1, program, MAX_PATH) == 0)
         return false;
     WideName name;
     BY_HANDLE_FILE_INFORMATION found, launcher;
@@ -142,10 +142,7 @@ bool IsLauncherItself(const char* resolved) {
 
 }  // namespace
 
-int RunProgramAndWait(const char* programName, const char* commandText) {
-    char resolved[ResolvedNameCapacity];
-    if (!ResolveProgramName(programName, resolved))
-        return -1;
+int RunProgramAndWait(const char* resolved, const char* commandText) {
     // Any attributes pass, a directory's too: CreateProcessA refuses what is no program. The
     // launcher's own file counts as not startable.
     if (GetFileAttributesA(resolved) == INVALID_FILE_ATTRIBUTES || IsLauncherItself(resolved))

@@ -117,3 +117,23 @@ std::string ReasonCode(const DisplayModeRecord& record) {
     }
     return "disp-change-unknown";
 }
+
+namespace {
+
+// Wine gives its own ntdll an export of its version, which Windows' lacks.
+bool UnderWine() {
+    HMODULE ntdll = GetModuleHandleA("ntdll.dll");
+    return ntdll && GetProcAddress(ntdll, "wine_get_version");
+}
+
+}  // namespace
+
+std::string TargetModeRemedy(const std::string& refusalCode) {
+    if (refusalCode.empty() || refusalCode == "mode-not-recorded" || refusalCode == "settings-unreadable")
+        return "";
+    if (UnderWine())
+        return "run the launcher in a Wine virtual desktop, which grants the mode to the program that asks: "
+               "wine explorer /desktop=Game,1024x768 vgalaunch.exe (or \"Emulate a virtual desktop\" in winecfg)";
+    return "start the launcher on the computer's own screen, outside Remote Desktop and outside a virtual machine, "
+           "with the graphics card's own driver rather than a basic display driver: those refuse 256 colours";
+}

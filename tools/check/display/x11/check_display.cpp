@@ -156,6 +156,16 @@ std::string ReasonCode(const DisplayModeRecord& record) {
     return code ? code : "no-answer";
 }
 
+std::string TargetModeRemedy(const std::string& refusalCode) {
+    if (refusalCode == "mode-not-recorded")
+        return "";
+    if (refusalCode == "no-libraries")
+        return "install the X libraries that the launcher loads (Debian: libxcb1 and libxcb-randr0)";
+    return "start the launcher on an X server whose screen is 8 bits deep, for instance a second Xorg from a text "
+           "console (Ctrl+Alt+F3, log in): xinit \"$(command -v vgalaunch)\" -- :2 vt$XDG_VTNR -depth 8, in the "
+           "program's folder (EXAMPLES in man vgalaunch)";
+}
+
 // Linux keeps no such layers: the program sees the display as the launcher set it.
 std::vector<std::string> CompatibilityLayers(const std::string&) { return {}; }
 std::string LayerText(const std::string& layer) { return layer; }

@@ -166,6 +166,13 @@ std::string Utf8NameProblem() { return ""; }
 const char PathSeparators[] = "/";
 const char LauncherFileName[] = "vgalaunch";
 const bool NamesDifferInCase = true;
+const char DoubleEndingNote[] = "its name ends in \".exe\" twice";
+const char NoEndingNote[] = "it has no \".exe\" ending, as a Linux program usually has none";
+const char ExtraEndingNote[] =
+    "its name has an ending more than \"Settings.ini\", as an editor or a copy from Windows may give it";
+const char Utf16Fix[] =
+    "Convert it to UTF-8: iconv -f UTF-16 -t UTF-8 Settings.ini > Settings.new && mv Settings.new Settings.ini";
+const char ByteOrderMarkFix[] = "Remove the mark: sed -i '1s/^\\xEF\\xBB\\xBF//' Settings.ini";
 
 std::string StartInAdvice(const std::string& folder) {
     return "start the launcher in " + Quoted(folder) + " (cd there first; a desktop entry needs Path=" + folder + ")";
@@ -237,8 +244,8 @@ ProgramProbe ProbeProgram(const char* resolvedName) {
         return {ProgramState::Startable, "a script", "script"};
     if (got >= 2 && head[0] == 'M' && head[1] == 'Z')
         return {ProgramState::NotStartable,
-                "a Windows or MS-DOS program, which Linux does not start by itself: make it a script with a \"#!\" "
-                "line that starts the program with Wine (or an MS-DOS emulator)",
+                "a Windows or MS-DOS program, which Linux does not start by itself: give it another name and put in "
+                "its place a #!/bin/sh script that starts it with Wine (or an MS-DOS emulator)",
                 "windows-program"};
     return {ProgramState::NotStartable, "not a program: neither ELF nor a script with a \"#!\" line", "not-a-program"};
 }
@@ -258,4 +265,16 @@ std::string OwnFolder() {
     std::string file(path, static_cast<size_t>(length));
     size_t slash = file.find_last_of('/');
     return slash == 0 ? "/" : file.substr(0, slash);
+}
+
+std::string ProgramRemedy(const std::string& resolvedName, const ProgramProbe& probe) {
+    if (probe.Code != "windows-program")
+        return "";
+    std::string file = resolvedName.substr(resolvedName.find_last_of('/') + 1);
+    std::string renamed = file.substr(0, file.size() - (file.size() > 4 ? 4 : 0)) + "-windows.exe";
+    std::string shown = resolvedName.compare(0, 2, "./") == 0 ? resolvedName.substr(2) : resolvedName;
+    return "Rename the Windows program \"" + shown + "\" to \"" + renamed + "\" and put in its place a script \"" +
+           file + "\" of two lines, #!/bin/sh and exec wine " + renamed + " arg (then chmod +x " + file +
+           "); an MS-DOS program needs an MS-DOS emulator in place of wine. Debian's wine-binfmt would have Linux "
+           "start a Windows program through Wine as it is, but without the word \"arg\".";
 }

@@ -84,8 +84,10 @@ std::string GuardRefusalCode(const char* name, const GuardAnswer&) {
 // Windows does not tell which process holds a mutex: the person looks for it by name.
 std::string FindGuardHolder(const GuardAnswer&, const std::string& taskProgram, long& pid) {
     pid = 0;
-    std::string task = taskProgram.empty() ? "" : " and for the task program, " + Quoted(taskProgram);
-    return "To find it, open Task Manager (Ctrl+Shift+Esc) and look for \"vgalaunch.exe\"" + task + ".";
+    // The launcher runs the task program, or "Morlix.exe" where the display refused the mode.
+    std::string task = taskProgram.empty() ? "" : Quoted(taskProgram) + " or ";
+    return "To find it, open Task Manager (Ctrl+Shift+Esc) and look for \"vgalaunch.exe\" and for the program it "
+           "runs, " + task + "\"Morlix.exe\".";
 }
 
 std::string Utf8NameProblem() {
@@ -99,6 +101,14 @@ std::string Utf8NameProblem() {
 const char PathSeparators[] = "\\/:";
 const char LauncherFileName[] = "vgalaunch.exe";
 const bool NamesDifferInCase = false;
+const char DoubleEndingNote[] =
+    "its name ends in \".exe\" twice, and Explorer, which hides known endings, shows it without the second one";
+const char NoEndingNote[] = "it has no \".exe\" ending (Explorer hides the endings it knows, so both look alike)";
+const char ExtraEndingNote[] = "Windows hides known extensions such as \".txt\" and \".ini\", so a file that shows as "
+                               "\"Settings.ini\" can really be named so";
+const char Utf16Fix[] = "Save it as ANSI, or as UTF-8 without a byte-order mark";
+const char ByteOrderMarkFix[] =
+    "Save the file without a byte-order mark (ANSI, or \"UTF-8\" rather than \"UTF-8 with BOM\")";
 
 std::string StartInAdvice(const std::string& folder) {
     return "set the shortcut's \"Start in\" to " + Quoted(folder) + " (right-click the shortcut, Properties)";
@@ -263,3 +273,6 @@ std::string OwnFolder() {
     size_t backslash = file.find_last_of('\\');
     return backslash == std::string::npos ? "" : file.substr(0, backslash == 2 ? 3 : backslash);
 }
+
+// Windows starts what it can start; for the rest the program's detail says what could.
+std::string ProgramRemedy(const std::string&, const ProgramProbe&) { return ""; }

@@ -62,7 +62,8 @@ std::string FindGuardHolder(const GuardAnswer& answer, const std::string& taskPr
 // name in UTF-8 is not found under that name (the ANSI code page in use on Windows).
 std::string Utf8NameProblem();
 
-// The bytes that separate folders in a program name: "\\/:" on Windows, "/" on Linux.
+// The bytes that separate folders in a program name: "\\/:" on Windows, "/\\" on Linux (the first
+// is the one the tool writes).
 extern const char PathSeparators[];
 
 // The launcher's program file as it ships ("vgalaunch.exe" on Windows, "vgalaunch" on Linux).

@@ -160,6 +160,8 @@ std::string FindGuardHolder(const GuardAnswer& answer, const std::string&, long&
            id + ").";
 }
 
+long FileLockHolder(unsigned long long device, unsigned long long inode) { return LockHolder(device, inode); }
+
 // File names are bytes: a UTF-8 name in Settings.ini finds a file saved under that name.
 std::string Utf8NameProblem() { return ""; }
 

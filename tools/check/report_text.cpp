@@ -1,7 +1,6 @@
 #include "report_text.h"
 
 #include "launch/program_name.h"
-#include "lease_report.h"
 #include "report_wording.h"
 #include "text_form.h"
 
@@ -88,8 +87,8 @@ std::string TextReport(const CheckReport& report, int width) {
     if (!report.GuardFolder.empty())
         AddLine(out, "Guard folder:  ", Quoted(report.GuardFolder) + ": " + report.GuardFolderReason, width);
     AddLine(out, "Display:       ", report.Mode.Text, width);
-    if (report.Lease.Finding != LeaseFinding::None)
-        AddLine(out, "Display lease: ", LeaseLine(report.Lease), width);
+    if (!report.Lease.Line.empty())
+        AddLine(out, "Display lease: ", report.Lease.Line, width);
     AddLine(out, "Target mode:   ", TargetLine(report), width);
     AddLine(out, "Switch:        ", EntryOf(ActionWording, report.Action).Line, width);
     AddLine(out, "Task program:  ", TaskLine(report), width);

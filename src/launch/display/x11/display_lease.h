@@ -16,7 +16,7 @@
 #include <signal.h>
 
 #include "display_records.h"
-#include "launch/lease_inspect.h"
+#include "lease_inspect.h"
 #include "lease_file.h"
 #include "os_answers.h"  // GuardAnswer, of the guard folder the lease shares
 #include "randr_view.h"
@@ -90,5 +90,5 @@ enum class RestoreAnswer {
 // configuration to it and never calls the mode provider by itself.
 using PutBackFunction = RestoreAnswer (*)(LeaseSection& section, const DisplayModeRecord& record);
 
-// RestoreDisplayLease (launch/lease_inspect.h) with the mode provider's `putBack`.
+// RestoreDisplayLease (lease_inspect.h) with the mode provider's `putBack`.
 LeaseRestore RestoreLeftLease(LeaseLook& look, PutBackFunction putBack);

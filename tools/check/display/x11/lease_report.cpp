@@ -1,6 +1,8 @@
 #include "lease_report.h"
 
+#include "check_display.h"
 #include "exit_status.h"
+#include "lease_inspect.h"
 #include "text_form.h"
 #include "wording.h"
 
@@ -39,8 +41,6 @@ const RestoreWording RestoreWordings[] = {
     {LeaseRestore::Failed, ExitRestoreFailed, "Not put back: "},
 };
 
-}  // namespace
-
 std::string LeaseLine(const LeaseLook& lease) {
     if (lease.Finding == LeaseFinding::None)
         return "";
@@ -60,6 +60,16 @@ std::string JsonLease(const LeaseLook& lease) {
         out += ",\"puts_back\":" + JsonString(NamesRecord(lease.Finding) ? DescribeMode(lease.Recorded).Text : "");
     }
     return out + "}";
+}
+
+}  // namespace
+
+LeaseReport LookAtLease(DisplayModeRecord& inForce) {
+    LeaseLook lease{};
+    InspectDisplayLease(lease);
+    if (lease.SwitchedInForce)
+        inForce = lease.Switched;
+    return {LeaseLine(lease), JsonLease(lease)};
 }
 
 std::string RestoreLeaseNow(int& status) {

@@ -195,6 +195,8 @@ std::string Utf16(const std::string& text) {
     return out;
 }
 
+const std::string BeforeTask = "#ProjectName: \"Advice\"\n#V: 1\n";
+
 const std::vector<SettingsCase> SettingsCases = {
     {"worked example", SettingsFor("Check Demo"), "Check Demo", "Demo.exe", {}},
     {"unquoted task value", "#ProjectName: \"P\"\n#V: 1\n#PCTaskName: Demo\n", "P", "emo.exe", {"task-value-unquoted"}},
@@ -221,6 +223,13 @@ const std::vector<SettingsCase> SettingsCases = {
     {"empty file", "", "", "", {"task-key-missing", "project-key-missing"}},
     {"task key last in the file", "#ProjectName: \"P\"\n#V: 1\n#PCTaskName:", "P", "", {"task-value-missing"}},
     {"project key without a value", "#ProjectName: #V: 1\n#PCTaskName: \"T\"\n", "", "T.exe", {"project-name-empty"}},
+    {"project key on the line after the task value", "#PCTaskName: \"T\"\n#ProjectName:", "", "T.exe",
+     {"project-name-empty"}, "Line 2"},
+    // A zero byte ends the task name as a double quote does.
+    {"zero byte in a single-quoted task value", BeforeTask + "#PCTaskName: 'De" + std::string(1, '\0') + "mo'\n",
+     "Advice", "De.exe", {"task-value-single-quoted"}, "starts \"De.exe\""},
+    {"zero byte first in the task name", BeforeTask + "#PCTaskName: \"" + std::string(1, '\0') + "Demo\"\n", "Advice",
+     ".exe", {"task-name-empty"}, "looks for \".exe\""},
     // What people write.
     {"UTF-8 byte-order mark before the first key", "\xEF\xBB\xBF#ProjectName: \"P\"\r\n#V: 1\r\n#PCTaskName: \"T\"\r\n",
      "", "T.exe", {"byte-order-mark"}, AdviceWords("byte-order-mark")},
@@ -278,8 +287,6 @@ struct AdviceCase {
     std::string Fix;                    // in its message, and the one thing to do
     std::string NotSays = "";           // advice that would be wrong
 };
-
-const std::string BeforeTask = "#ProjectName: \"Advice\"\n#V: 1\n";
 
 const std::vector<AdviceCase> AdviceCases = {
     {"two letters swapped", BeforeTask + "#PCTaskNmae: \"Demo\"\n", {"key-misspelt", "task-key-missing"},

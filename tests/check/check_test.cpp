@@ -326,6 +326,10 @@ const std::vector<AdviceCase> AdviceCases = {
      {"task-name-blank"}, "\"" + FromRoot("Program") + " Files" + Separator + "Demo\"", 3,
      "The blank is in the folder \"" + FromRoot("Program Files") + "\", not in the program's name",
      "write the name alone: #PCTaskName: \"Demo\".", "without blanks"},
+    // A Settings.ini written for Windows, read the same way on Linux.
+    {"a blank in a folder with backslashes", BeforeTask + "#PCTaskName: \"C:\\Program Files\\Demo\"\n",
+     {"task-name-blank"}, "\"C:\\Program Files\\Demo\"", 3, "The blank is in the folder \"C:\\Program Files\"",
+     "write the name alone: #PCTaskName: \"Demo\".", "without blanks"},
 };
 
 }  // namespace
@@ -699,19 +703,28 @@ TEST_F(CheckTest, AProgramThatIsTheLauncherItselfStartsNothing) {
     }
 }
 
-// A task program named with a folder runs in the launcher's folder, not in its own.
+// A task program named with a folder runs in the launcher's folder, not in its own. A backslash
+// and a slash both separate folders, on Linux too, as in a Settings.ini written for Windows.
 TEST_F(CheckTest, ATaskInAFolderBelowRunsInTheLaunchersFolder) {
-    Folder.Write("Settings.ini", SettingsFor(CheckProject(), std::string("sub") + Separator + "Demo"));
-    Folder.AddFixture("sub/Demo.exe");
-    Folder.AddFixture(FallbackFile);
-    json report = Json();
-    EXPECT_EQ(Text(report["task"]["state"]), "startable");
-    EXPECT_EQ(Text(report["task"]["runs_in"]), Text(report["folder"]));
-    std::string text = Run(Folder).Out;
-    EXPECT_NE(LineOf(text, "Task program:")
-                  .find("it runs with the launcher's folder, \"" + Text(report["folder"]) + "\", as its current folder"),
-              std::string::npos)
-        << text;
+    for (const char* separator : {"\\", "/"}) {
+        SCOPED_TRACE(separator);
+        TestFolder folder;
+        folder.Write("Settings.ini", SettingsFor(CheckProject(), std::string("game") + separator + "Demo"));
+        folder.AddFixture("game/Demo.exe");
+        folder.AddFixture(FallbackFile);
+        json report = Json(folder);
+        EXPECT_EQ(WarningKinds(report), std::vector<std::string>{});
+        EXPECT_EQ(Text(report["task_program"]), std::string("game") + separator + "Demo.exe");
+        EXPECT_EQ(Text(report["task"]["state"]), "startable");
+        EXPECT_EQ(Text(report["task"]["resolved"]), "game" + std::string(separator == std::string("/") ? "/" : Separator) +
+                                                        "Demo.exe");
+        EXPECT_EQ(Text(report["task"]["runs_in"]), Text(report["folder"]));
+        std::string text = Run(folder).Out;
+        EXPECT_NE(LineOf(text, "Task program:")
+                      .find("it runs with the launcher's folder, \"" + Text(report["folder"]) + "\", as its current folder"),
+                  std::string::npos)
+            << text;
+    }
 }
 
 // Settings.ini missing in the folder the tool runs in but beside the tool's own file, as where a

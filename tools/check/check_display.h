@@ -48,6 +48,10 @@ struct LeaseReport {
     std::string Line;
     std::string Json;
 };
+// For a report, which only looks: the display operations then wait for the display's locks about a
+// second, rather than as long as a launcher would (X11: the lease's lock; Windows has none).
+void WaitBrieflyOnDisplay();
+
 // Looks at the lease left on the display, changing nothing. `inForce` is the record the report
 // shows as the mode in force: where a lease's switched configuration is in force, it becomes
 // that configuration, the mode the lease set.

@@ -138,5 +138,7 @@ std::string TargetModeRemedy(const std::string& refusalCode) {
            "with the graphics card's own driver rather than a basic display driver: those refuse 256 colours";
 }
 
-// Windows keeps no display lease: each launcher records and restores the mode by itself.
+// Windows keeps no display lease, and so no lock of one: each launcher records and restores the
+// mode by itself.
+void WaitBrieflyOnDisplay() {}
 LeaseReport LookAtLease(DisplayModeRecord&) { return {"", "{\"state\":\"none\"}"}; }

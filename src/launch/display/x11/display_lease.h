@@ -20,8 +20,8 @@
 
 #include "display_identity.h"
 #include "display_records.h"
-#include "lease_inspect.h"
 #include "lease_file.h"
+#include "lease_inspect.h"
 #include "os_answers.h"  // GuardAnswer, of the guard folder the lease shares
 #include "randr_view.h"
 

@@ -47,6 +47,9 @@ std::string ColourAdvice(const std::string& resolvedName, const std::vector<std:
 struct LeaseReport {
     std::string Line;
     std::string Json;
+    // Where the lease's switched configuration is in force: the mode the lease records, which a
+    // launcher then puts back, in words. Empty otherwise.
+    std::string PutsBack;
 };
 // For a report, which only looks: the display operations then wait for the display's locks about a
 // second, rather than as long as a launcher would (X11: the lease's lock; Windows has none).

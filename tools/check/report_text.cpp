@@ -68,9 +68,9 @@ std::string OutcomeLine(const CheckReport& report) {
 std::string SwitchLine(const CheckReport& report) {
     std::string line = EntryOf(ActionWording, report.Action).Line;
     bool switches = report.Action == DisplayAction::SwitchForRun || report.Action == DisplayAction::SwitchAndBack;
-    if (!switches || !report.Lease.SwitchedInForce)
+    if (!switches || report.Lease.PutsBack.empty())
         return line;
-    std::string back = DescribeMode(report.Lease.Recorded).Text + ", which the display lease records";
+    std::string back = report.Lease.PutsBack + ", which the display lease records";
     const std::string now = "the mode in force now";
     size_t at = line.find(now);
     return at == std::string::npos ? line + " (back to " + back + ")" : line.replace(at, now.size(), back);

@@ -141,4 +141,4 @@ std::string TargetModeRemedy(const std::string& refusalCode) {
 // Windows keeps no display lease, and so no lock of one: each launcher records and restores the
 // mode by itself.
 void WaitBrieflyOnDisplay() {}
-LeaseReport LookAtLease(DisplayModeRecord&) { return {"", "{\"state\":\"none\"}"}; }
+LeaseReport LookAtLease(DisplayModeRecord&) { return {"", "{\"state\":\"none\"}", ""}; }

@@ -89,7 +89,7 @@ LeaseReport LookAtLease(DisplayModeRecord& inForce) {
     InspectDisplayLease(lease);
     if (lease.SwitchedInForce)
         inForce = lease.Switched;
-    return {LeaseLine(lease), JsonLease(lease)};
+    return {LeaseLine(lease), JsonLease(lease), lease.SwitchedInForce ? DescribeMode(lease.Recorded).Text : ""};
 }
 
 std::string RestoreLeaseNow(int& status) {

@@ -5,7 +5,6 @@
 #include "launch/launch_sequence.h"
 #include "launch/program_name.h"
 #include "check_os.h"
-#include "lease_report.h"
 #include "near_files.h"
 #include "text_form.h"
 
@@ -211,10 +210,11 @@ CheckReport MakeReport() {
         report.GuardHolder = FindGuardHolder(guard, settings.TaskProgram, report.GuardHolderPid) +
                              " A launcher started in another folder counts too, when its Settings.ini names the same "
                              "project.";
-    InspectDisplayLease(report.Lease);
-    // Where a display lease's switched mode is in force, the record holds what the launcher puts
-    // back: the mode in force is the one the lease set.
-    report.Mode = DescribeMode(report.Lease.SwitchedInForce ? report.Lease.Switched : savedMode);
+    // Where a display lease's switched mode is in force, the saved record holds what the launcher
+    // puts back: the mode in force is the one the lease set.
+    DisplayModeRecord inForce = savedMode;
+    report.Lease = LookAtLease(inForce);
+    report.Mode = DescribeMode(inForce);
     report.ModeCode = report.Mode.Known ? "" : ReasonCode(savedMode);
     answers.Guard = GuardState::Owned;
     LaunchDecision decision = DecideLaunch(answers);

@@ -2,7 +2,7 @@
 // tool never finds one to show or put back.
 #include "launch/lease_inspect.h"
 
-void WaitBrieflyForLeaseLock() {}
+void LookOnly() {}
 
 void InspectDisplayLease(LeaseLook& look) { look = LeaseLook{}; }
 

@@ -255,6 +255,11 @@ const std::vector<SettingsCase> SettingsCases = {
      "#ProjectName: \xE2\x80\x9C" "Demo Project\xE2\x80\x9D\n#V: 1\n#PCTaskName: \"T\"\n",
      "\xE2\x80\x9C" "Demo Project\xE2\x80\x9D ", "T.exe", {"project-name-trailing-blank"},
      "Write it in double quotes: #ProjectName: \"Demo Project\"."},
+    // A name of a mutex or a file cannot hold a zero byte: it ends either name.
+    {"zero byte in the project name", std::string("#ProjectName: \"Ab\0cd Ef\"\n#V: 1\n#PCTaskName: \"T\"\n", 48), "Ab",
+     "T.exe", {}},
+    {"zero byte in the task name", std::string("#ProjectName: \"P\"\n#V: 1\n#PCTaskName: \"De\0mo\"\n", 45), "P",
+     "De.exe", {}},
     {"project name with a backslash", "#ProjectName: \"a\\b\"\n#V: 1\n#PCTaskName: \"T\"\n", "a\\b", "T.exe",
      GuardRefusesBackslash() ? Kinds{"guard-not-taken"} : Kinds{}, "No guard is taken"},
 };

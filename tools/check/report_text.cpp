@@ -64,6 +64,19 @@ std::string OutcomeLine(const CheckReport& report) {
     return line;
 }
 
+// Where killed launchers left the display switched, a launcher records the mode their lease
+// records as the one to go back to, not the mode in force now: the line says which it is.
+std::string SwitchLine(const CheckReport& report) {
+    std::string line = EntryOf(ActionWording, report.Action).Line;
+    bool switches = report.Action == DisplayAction::SwitchForRun || report.Action == DisplayAction::SwitchAndBack;
+    if (!switches || !report.Lease.SwitchedInForce)
+        return line;
+    std::string back = DescribeMode(report.Lease.Recorded).Text + ", which the display lease records";
+    const std::string now = "the mode in force now";
+    size_t at = line.find(now);
+    return at == std::string::npos ? line + " (back to " + back + ")" : line.replace(at, now.size(), back);
+}
+
 void AddLine(std::string& out, const char* label, const std::string& text, int width) {
     out += Wrapped(label, text, width);
 }
@@ -91,7 +104,7 @@ std::string TextReport(const CheckReport& report, int width) {
     if (report.Lease.Finding != LeaseFinding::None)
         AddLine(out, "Display lease: ", LeaseLine(report.Lease), width);
     AddLine(out, "Target mode:   ", TargetLine(report), width);
-    AddLine(out, "Switch:        ", EntryOf(ActionWording, report.Action).Line, width);
+    AddLine(out, "Switch:        ", SwitchLine(report), width);
     AddLine(out, "Task program:  ", TaskLine(report), width);
     if (!report.Task.Compatibility.empty())
         AddLine(out, "Compatibility: ", CompatibilityLine(report.Task), width);

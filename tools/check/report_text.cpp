@@ -1,7 +1,6 @@
 #include "report_text.h"
 
 #include "launch/program_name.h"
-#include "lease_report.h"
 #include "report_wording.h"
 #include "text_form.h"
 
@@ -69,9 +68,9 @@ std::string OutcomeLine(const CheckReport& report) {
 std::string SwitchLine(const CheckReport& report) {
     std::string line = EntryOf(ActionWording, report.Action).Line;
     bool switches = report.Action == DisplayAction::SwitchForRun || report.Action == DisplayAction::SwitchAndBack;
-    if (!switches || !report.Lease.SwitchedInForce)
+    if (!switches || report.Lease.PutsBack.empty())
         return line;
-    std::string back = DescribeMode(report.Lease.Recorded).Text + ", which the display lease records";
+    std::string back = report.Lease.PutsBack + ", which the display lease records";
     const std::string now = "the mode in force now";
     size_t at = line.find(now);
     return at == std::string::npos ? line + " (back to " + back + ")" : line.replace(at, now.size(), back);
@@ -101,8 +100,8 @@ std::string TextReport(const CheckReport& report, int width) {
     if (!report.GuardFolder.empty())
         AddLine(out, "Guard folder:  ", Quoted(report.GuardFolder) + ": " + report.GuardFolderReason, width);
     AddLine(out, "Display:       ", report.Mode.Text, width);
-    if (report.Lease.Finding != LeaseFinding::None)
-        AddLine(out, "Display lease: ", LeaseLine(report.Lease), width);
+    if (!report.Lease.Line.empty())
+        AddLine(out, "Display lease: ", report.Lease.Line, width);
     AddLine(out, "Target mode:   ", TargetLine(report), width);
     AddLine(out, "Switch:        ", SwitchLine(report), width);
     AddLine(out, "Task program:  ", TaskLine(report), width);

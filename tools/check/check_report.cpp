@@ -24,8 +24,14 @@ ProgramLook LookAt(const std::string& name) {
     look.RunsIn = CurrentFolder();
     if (look.Probe.State != ProgramState::Startable)
         return look;
-    std::string launcher = LauncherCopied(resolved);
-    if (!launcher.empty())
+    bool sameFile = false;
+    std::string launcher = LauncherCopied(resolved, sameFile);
+    if (sameFile)
+        look.Probe = {ProgramState::Launcher,
+                      "the very file " + Quoted(launcher) + ", under another name or a link: the launcher never starts "
+                      "its own program file",
+                      "launcher-itself"};
+    else if (!launcher.empty())
         look.Probe = {ProgramState::Launcher,
                       "the same bytes as " + Quoted(launcher) + ": it would find this launcher's guard taken and end, "
                       "or start nothing further",

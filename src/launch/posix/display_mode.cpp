@@ -115,7 +115,7 @@ enum class Outcome { Done, Refused, TryAgain, Withheld };
 Outcome SendChange(XConnection& x, const DisplayModeRecord& mode, xcb_timestamp_t config) {
     sigset_t previous;
     HoldAsynchronousSignals(previous);
-    if (!mode.IsRestore && StopRequested(x.PreviousMask)) {
+    if (!mode.IsRestore && StopArrived()) {
         ReleaseAsynchronousSignals(previous);
         return Outcome::Withheld;
     }

@@ -1,5 +1,5 @@
 // The Linux entry: arguments are ignored, nothing is printed. The standard descriptors are held
-// and the stop signals caught first, so that no file of the launcher's lands on 0-2 and no signal
+// and the stop signals blocked first, so that no file of the launcher's lands on 0-2 and no signal
 // can end the launcher while the display is switched.
 #include "launch/launch_sequence.h"
 #include "standard_descriptors.h"
@@ -7,6 +7,6 @@
 
 int main() {
     HoldClosedStandardDescriptors();
-    CatchStopSignals();
+    HoldStopSignals();
     return LaunchSequence();
 }

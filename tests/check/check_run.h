@@ -7,6 +7,7 @@
 
 #include "fixture_files.h"
 #include "test_process.h"
+#include "warning_kinds.h"
 
 struct CheckRun {
     bool Ended = false;  // false: it did not end within the time-out and was killed
@@ -34,10 +35,13 @@ std::string FullDevice();
 // The words of the platform's own that give the help ("/?" and "-?" on Windows).
 std::vector<std::string> PlatformHelpWords();
 
-// Whether the tool warns of `kind` on this platform where another platform need not:
-// "task-name-utf8" where program names are read in an ANSI code page, "guard-not-taken" for a
-// project name with a backslash where mutex names may not hold one.
-bool PlatformWarns(const std::string& kind);
+// Whether a warning that the table of kinds gives for `platforms` can arise on this platform.
+bool ArisesHere(WarningPlatforms platforms);
+// Whether program names are read in an ANSI code page that is not UTF-8, so that a task name in
+// UTF-8 is not found (Windows).
+bool NamesReadInAnsi();
+// Whether the guard refuses a project name with a backslash (a mutex name, on Windows).
+bool GuardRefusesBackslash();
 
 // Whether file names that differ only in case name different files.
 bool NamesDifferByCase();
@@ -64,6 +68,18 @@ long long HolderPid(const TestProcess& launcher);
 // and the words that say what can run such a program.
 std::string OldProgramCode(const std::string& kind);
 std::string OldProgramWords();
+// The words of the one thing to do about such a program named Demo.exe, where the platform has a
+// way to start it (Linux: a script that runs it with Wine); empty where it has none.
+std::vector<std::string> OldProgramStepWords();
+
+// The platform's own words of the advice about `what`: "utf16" (a UTF-16 Settings.ini made single
+// bytes), "byte-order-mark" (the mark removed), "extra-ending" (why "Settings.ini.txt" looks like
+// Settings.ini): Linux commands and terms on Linux, Notepad and Explorer on Windows.
+std::string AdviceWords(const std::string& what);
+
+// Words that say how to get a display that accepts 640x480x8 where RefusingEnvironment() is in
+// force: on Linux the 8-bit Xorg recipe, under Wine its virtual desktop.
+std::string RemedyWords();
 // Makes the file one the platform would try to start (execute permission on Linux).
 void MakeStartable(const TestFolder& folder, const std::string& name);
 

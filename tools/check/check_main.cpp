@@ -5,9 +5,11 @@
 #include <string>
 
 #include "check_report.h"
-#include "check_system.h"
+#include "check_display.h"
+#include "check_os.h"
 #include "exit_status.h"
-#include "lease_report.h"
+#include "report_json.h"
+#include "report_text.h"
 
 namespace {
 
@@ -22,10 +24,13 @@ const char HelpText[] =
     "\n"
     "Options:\n"
     "  --json      print the same facts as one JSON object\n"
-    "  --restore   the one change the tool makes: put back now the mode that a display lease left by\n"
-    "              killed launchers records (Linux), where the next launcher would, and remove it;\n"
-    "              exit status 0 when it is back or nothing was left to put back, 6 when running\n"
-    "              launchers hold the lease, 7 when the display did not take the mode\n"
+    "  --restore   the one change the tool makes: put the display back now where no launcher will.\n"
+    "              Linux: the mode that a display lease left by killed launchers records, where the\n"
+    "              next launcher would, and remove the lease. Windows: the mode that Windows keeps\n"
+    "              in its display settings (a launcher ended from Task Manager leaves its switch).\n"
+    "              Exit status 0 when it is back or there was nothing to put back, 6 when running\n"
+    "              launchers hold the lease (Linux), 7 when the display did not take the mode, 8\n"
+    "              when another process held the display's lock for the whole look (Linux)\n"
     "  -h, --help  print this help and exit\n";
 const char HelpRest[] =
     "  --version   print the version and exit\n"
@@ -89,7 +94,7 @@ int main(int argc, char** argv) {
             return Finish("vgalaunch-check " VGALAUNCH_VERSION "\n", 0);
         else if (options && (std::strcmp(argv[i], "--json") == 0 || IsPlatformJsonWord(argv[i])))
             json = true;
-        else if (options && std::strcmp(argv[i], "--restore") == 0)
+        else if (options && (std::strcmp(argv[i], "--restore") == 0 || IsPlatformRestoreWord(argv[i])))
             restore = true;
         else if (options && argv[i][0] == '-')
             return UsageFailure("unknown option", argv[i]);
@@ -100,11 +105,12 @@ int main(int argc, char** argv) {
         return UsageFailure("--json does not go with", "--restore");
     if (restore) {
         int status = 0;
-        std::string text = RestoreLeaseNow(status);
+        std::string text = RestoreDisplayNow(status);
         return Finish(text, status);
     }
     if (!json)
         ShowCharacters(ConsoleCharacters());
+    WaitBrieflyForLeaseLock();
     CheckReport report = MakeReport();
     return Finish(json ? JsonReport(report) : TextReport(report, ConsoleWidth()), static_cast<int>(report.Result));
 }

@@ -1,17 +1,14 @@
 #include "lease_report.h"
 
+#include "check_os.h"
 #include "exit_status.h"
 #include "text_form.h"
+#include "wording.h"
 
 namespace {
 
-struct FindingWording {
-    LeaseFinding Finding;
-    const char* Word;
-    const char* Line;  // what follows the lease file's name and what it puts back
-};
-
-const FindingWording FindingWordings[] = {
+// Each line follows the lease file's name, and is followed by what the lease puts back.
+const Wording<LeaseFinding> FindingWordings[] = {
     {LeaseFinding::None, "none", ""},
     {LeaseFinding::Held, "held",
      "launchers run their tasks on this display; the last of them to end puts back "},
@@ -25,20 +22,15 @@ const FindingWording FindingWordings[] = {
     {LeaseFinding::Unverified, "unverified",
      "left by a launcher that was killed; the display cannot be read now to compare; it names "},
     {LeaseFinding::Bad, "bad", "no valid lease: the next launcher removes it"},
+    {LeaseFinding::LockHeld, "unknown", "not looked at: "},
 };
 
-const FindingWording& WordingOf(LeaseFinding finding) {
-    for (const FindingWording& wording : FindingWordings) {
-        if (wording.Finding == finding)
-            return wording;
-    }
-    return FindingWordings[0];
+bool NamesRecord(LeaseFinding finding) {
+    return finding != LeaseFinding::None && finding != LeaseFinding::Bad && finding != LeaseFinding::LockHeld;
 }
 
-bool NamesRecord(LeaseFinding finding) { return finding != LeaseFinding::None && finding != LeaseFinding::Bad; }
-
 struct RestoreWording {
-    LeaseRestore Result;
+    LeaseRestore Value;
     int Status;
     const char* Line;
 };
@@ -48,16 +40,28 @@ const RestoreWording RestoreWordings[] = {
     {LeaseRestore::Restored, 0, "Put back: "},
     {LeaseRestore::Removed, 0, "Removed the lease, and put nothing back: "},
     {LeaseRestore::StillHeld, ExitRestoreStillHeld, "Nothing done: "},
-    {LeaseRestore::Failed, ExitRestoreFailed, "Not put back: "},
+    {LeaseRestore::Unreachable, ExitRestoreFailed, "Not put back: "},
+    {LeaseRestore::Refused, ExitRestoreFailed, "Not put back: "},
+    {LeaseRestore::LockHeld, ExitRestoreLockHeld, "Could not look, so nothing was done: "},
 };
+
+// Who holds the display's lock, in words: "process 4242" where the system names it.
+std::string LockHolderWords(const LeaseLook& lease) {
+    long pid = FileLockHolder(lease.LockDevice, lease.LockInode);
+    return pid ? "process " + std::to_string(pid) : "another process (the system does not name it)";
+}
 
 }  // namespace
 
 std::string LeaseLine(const LeaseLook& lease) {
     if (lease.Finding == LeaseFinding::None)
         return "";
-    std::string line = Quoted(lease.Path) + " for DISPLAY=" + lease.Display + ": " + WordingOf(lease.Finding).Line;
-    if (NamesRecord(lease.Finding))
+    std::string line =
+        Quoted(lease.Path) + " for DISPLAY=" + lease.Display + ": " + EntryOf(FindingWordings, lease.Finding).Line;
+    if (lease.Finding == LeaseFinding::LockHeld)
+        line += "the display's lock is held by " + LockHolderWords(lease) +
+                " for longer than a look waits, so whether a lease is left is unknown";
+    else if (NamesRecord(lease.Finding))
         line += DescribeMode(lease.Recorded).Text;
     if (lease.Finding == LeaseFinding::Applies)
         line += " (vgalaunch-check --restore puts it back now)";
@@ -65,10 +69,13 @@ std::string LeaseLine(const LeaseLook& lease) {
 }
 
 std::string JsonLease(const LeaseLook& lease) {
-    std::string out = "{\"state\":\"" + std::string(WordingOf(lease.Finding).Word) + "\"";
+    std::string out = "{\"state\":\"" + std::string(EntryOf(FindingWordings, lease.Finding).Word) + "\"";
     if (lease.Finding != LeaseFinding::None) {
-        out += ",\"display\":" + JsonString(lease.Display) + ",\"file\":" + JsonString(lease.Path);
+        out += ",\"display\":" + JsonString(lease.Display) + ",\"server\":" + JsonString(lease.Server) +
+               ",\"file\":" + JsonString(lease.Path);
         out += ",\"puts_back\":" + JsonString(NamesRecord(lease.Finding) ? DescribeMode(lease.Recorded).Text : "");
+        long holder = lease.Finding == LeaseFinding::LockHeld ? FileLockHolder(lease.LockDevice, lease.LockInode) : 0;
+        out += ",\"lock_holder\":" + (holder ? std::to_string(holder) : std::string("null"));
     }
     return out + "}";
 }
@@ -76,18 +83,20 @@ std::string JsonLease(const LeaseLook& lease) {
 std::string RestoreLeaseNow(int& status) {
     LeaseLook lease{};
     LeaseRestore result = RestoreDisplayLease(lease);
-    const RestoreWording* wording = &RestoreWordings[0];
-    for (const RestoreWording& entry : RestoreWordings) {
-        if (entry.Result == result)
-            wording = &entry;
-    }
-    status = wording->Status;
-    std::string text = wording->Line;
+    const RestoreWording& wording = EntryOf(RestoreWordings, result);
+    status = wording.Status;
+    std::string text = wording.Line;
     if (result == LeaseRestore::Restored)
         text += DescribeMode(lease.Recorded).Text + ", and removed the lease " + Quoted(lease.Path) + ".";
+    else if (result == LeaseRestore::Unreachable && !lease.Reached)
+        text += "the display DISPLAY=" + std::string(lease.Display) + " names";
     else if (result != LeaseRestore::NothingLeft)
         text += LeaseLine(lease) + ".";
-    if (result == LeaseRestore::Failed)
-        text += " The display did not take it (it cannot be reached, or refused it); the lease stays.";
+    if (result == LeaseRestore::Unreachable)
+        text += " The display could not be reached or read; the lease stays, for the next launcher or --restore.";
+    else if (result == LeaseRestore::Refused)
+        text += " The display refused it for good, so no later attempt would fare better: the lease is removed.";
+    else if (result == LeaseRestore::LockHeld)
+        text += " Try again once that process has ended or gone on.";
     return text + "\n";
 }

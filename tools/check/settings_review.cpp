@@ -1,36 +1,33 @@
 // Reads Settings.ini with the launcher's own ReadLaunchSettings, and turns what the reader reports
 // on the way into warnings for a person. The reader's events are kept and gone through once the
-// whole text is known, so that each token is found among the text's words with its line and its
-// neighbours.
+// whole text is known: each event says where its token lies in the text, so that a warning can
+// give its line and the words beside it.
 #include "settings_review.h"
 
+#include <algorithm>
 #include <filesystem>
 
-#include "check_system.h"
+#include "check_os.h"
 #include "text_form.h"
 #include "token_advice.h"
 
 namespace {
 
-const size_t NoWord = static_cast<size_t>(-1);
-
-struct Word {
-    size_t Start, End;  // in the text
-    int Line;           // from 1
-};
+const size_t NoToken = static_cast<size_t>(-1);
+const size_t ExeLength = 4;  // ".exe", which the reader puts behind a task name
 
 struct ScanEvent {
     SettingsEvent Event;
-    bool HasBytes;
-    std::string Bytes;
+    std::string Bytes;   // what the event names: the token, mostly
+    size_t Offset;       // where in the text its token lies (for a value as a whole, its key)
+    std::string Value;   // the value the reader took, where the event names one
 };
 
 struct ReviewState {
-    std::string Text;  // the text as the scan read it
+    std::string Text;               // the text as the scan read it
+    std::vector<size_t> LineStarts; // where each line begins in the text
     std::vector<ScanEvent> Events;
-    std::vector<Word> Words;
-    size_t NextWord = 0;          // the first word not yet matched to a token
-    size_t CurrentWord = NoWord;  // the word of the token being gone through
+    size_t Current = NoToken;       // where the token being gone through lies
     std::vector<SettingsWarning> Warnings;
     bool TaskKeySeen = false;
     bool ProjectKeySeen = false;
@@ -42,64 +39,64 @@ struct ReviewState {
     int TaskValueLine = 0;     // the line of the value that stands
     int ProjectKeyLine = 0;    // the line of the "#ProjectName:" that stands
     std::string OpenTaskValue; // a quoted task value without its closing quote, until the next token
+    std::string OpenTaskProgram;  // the program the launcher makes of it
     int OpenTaskLine = 0;
 };
 
-void Warn(ReviewState& state, const char* kind, int line, const std::string& token, const std::string& what,
+void Warn(ReviewState& state, WarningKind kind, int line, const std::string& token, const std::string& what,
           const std::string& fix = "") {
     state.Warnings.push_back(MakeWarning(kind, line, token, what, fix));
 }
 
 // --- where each token stands ------------------------------------------------------------------
 
-void SplitWords(ReviewState& state) {
-    int line = 1;
+bool IsBlankAt(const std::string& text, size_t at) {
+    return IsSettingsWhiteSpace(static_cast<unsigned char>(text[at]));
+}
+
+size_t WordEnd(const std::string& text, size_t at) {
+    while (at < text.size() && !IsBlankAt(text, at))
+        ++at;
+    return at;
+}
+
+void FindLines(ReviewState& state) {
+    state.LineStarts.push_back(0);
+    for (size_t at = state.Text.find('\n'); at != std::string::npos; at = state.Text.find('\n', at + 1))
+        state.LineStarts.push_back(at + 1);
+}
+
+// The line of the byte at `at`, from 1.
+int LineOf(const ReviewState& state, size_t at) {
+    auto next = std::upper_bound(state.LineStarts.begin(), state.LineStarts.end(), at);
+    return static_cast<int>(static_cast<size_t>(next - state.LineStarts.begin()));
+}
+
+int CurrentLine(const ReviewState& state) { return state.Current == NoToken ? 0 : LineOf(state, state.Current); }
+
+// The word `count` words after the current token, or before it where `count` is negative, when it
+// stands on the same line; else empty.
+std::string Neighbour(const ReviewState& state, int count) {
     const std::string& text = state.Text;
-    for (size_t i = 0; i < text.size();) {
-        if (IsSettingsWhiteSpace(static_cast<unsigned char>(text[i]))) {
-            line += text[i++] == '\n';
-            continue;
-        }
-        size_t end = i;
-        while (end < text.size() && !IsSettingsWhiteSpace(static_cast<unsigned char>(text[end])))
-            ++end;
-        state.Words.push_back(Word{i, end, line});
-        i = end;
-    }
-}
-
-std::string WordAt(const ReviewState& state, size_t index) {
-    if (index >= state.Words.size())
+    if (state.Current == NoToken)
         return "";
-    const Word& word = state.Words[index];
-    return state.Text.substr(word.Start, word.End - word.Start);
-}
-
-// The word of a token: the token is the word, or the first 79 bytes of a longer one.
-void Locate(ReviewState& state, const std::string& token) {
-    for (size_t i = state.NextWord; i < state.Words.size(); ++i) {
-        const Word& word = state.Words[i];
-        size_t length = word.End - word.Start;
-        bool cut = token.size() == SettingsTextCapacity - 1 && length > token.size();
-        if ((length == token.size() || cut) && state.Text.compare(word.Start, token.size(), token) == 0) {
-            state.CurrentWord = i;
-            state.NextWord = i + 1;
-            return;
-        }
+    size_t start = state.Current, end = WordEnd(text, start);
+    for (; count > 0; --count) {
+        for (start = end; start < text.size() && IsBlankAt(text, start) && text[start] != '\n';)
+            ++start;
+        if (start == text.size() || text[start] == '\n')
+            return "";
+        end = WordEnd(text, start);
     }
-}
-
-int CurrentLine(const ReviewState& state) {
-    return state.CurrentWord < state.Words.size() ? state.Words[state.CurrentWord].Line : 0;
-}
-
-// The word `offset` words from the current one, when it stands on the same line; else empty.
-std::string Neighbour(const ReviewState& state, int offset) {
-    size_t index = state.CurrentWord + static_cast<size_t>(offset);
-    if (state.CurrentWord == NoWord || index >= state.Words.size() ||
-        state.Words[index].Line != state.Words[state.CurrentWord].Line)
-        return "";
-    return WordAt(state, index);
+    for (; count < 0; ++count) {
+        for (end = start; end > 0 && IsBlankAt(text, end - 1) && text[end - 1] != '\n';)
+            --end;
+        if (end == 0 || text[end - 1] == '\n')
+            return "";
+        for (start = end; start > 0 && !IsBlankAt(text, start - 1);)
+            --start;
+    }
+    return text.substr(start, end - start);
 }
 
 // The value meant for a key written at the current word: what is glued to it, else the words
@@ -132,7 +129,7 @@ void CheckNearKey(ReviewState& state, const std::string& token) {
     std::string glued = shape.Glued.substr(space);
     std::string right = RightForm(key, ValueMeant(state, glued, key == TaskKey), PlaceholderFor(key));
     if (space && shape.Hash && shape.Separator == ':' && token.compare(0, std::string(key).size(), key) == 0) {
-        Warn(state, "no-break-space", line, token,
+        Warn(state, WarningKind::NoBreakSpace, line, token,
              "After " + Quoted(key) + " stands a no-break space (the bytes " + HexBytes(shape.Glued.substr(0, space)) +
                  "), which looks like a blank but is none to the launcher: " + Quoted(token) +
                  " is one word, which it skips.",
@@ -140,7 +137,7 @@ void CheckNearKey(ReviewState& state, const std::string& token) {
         return;
     }
     bool colonAfter = !shape.Separator && Neighbour(state, 1).compare(0, 1, ":") == 0;
-    Warn(state, "key-misspelt", line, token,
+    Warn(state, WarningKind::KeyMisspelt, line, token,
          Quoted(token) + " is not the key " + Quoted(key) + ": " + HowItMisses(shape, key, hashBefore, colonAfter) +
              ", so the launcher skips it. Keys must match exactly, case included, with a blank after the colon.",
          "Write it as " + right + ".");
@@ -148,7 +145,7 @@ void CheckNearKey(ReviewState& state, const std::string& token) {
 
 void OnDroppedEnd(ReviewState& state, const std::string& token) {
     if (token == TaskKey || token == ProjectKey)
-        Warn(state, "key-not-seen", CurrentLine(state), token,
+        Warn(state, WarningKind::KeyNotSeen, CurrentLine(state), token,
              Quoted(token) + " directly follows the project name's value, which it ends; the launcher drops it unseen.",
              "Put another entry (for instance \"#Version: 1\") between them.");
     else
@@ -157,50 +154,46 @@ void OnDroppedEnd(ReviewState& state, const std::string& token) {
 
 // --- the task value ------------------------------------------------------------------------------
 
-// The task name the launcher makes of a value token: without its first byte, up to a double quote.
-std::string TaskNameOf(const std::string& token) {
-    std::string name = token.substr(1);
-    return name.substr(0, name.find('"'));
-}
-
-// A value whose first byte is not a plain double quote: what the writer used instead.
-void WarnOfOpening(ReviewState& state, const std::string& token, int line) {
+// A value whose first byte is not a plain double quote: what the writer used instead. `program` is
+// what the launcher starts.
+void WarnOfOpening(ReviewState& state, const std::string& token, const std::string& program, int line) {
     std::string right = RightForm(TaskKey, MeantValue(token, true), TaskPlaceholder);
-    std::string starts = Quoted(TaskNameOf(token) + ".exe");
+    std::string starts = Quoted(program);
     state.LastTaskWarning = static_cast<int>(state.Warnings.size());
     if (size_t space = NoBreakSpaceAt(token))
-        Warn(state, "no-break-space", line, token,
+        Warn(state, WarningKind::NoBreakSpace, line, token,
              "The task value " + Quoted(token) + " begins with a no-break space (the bytes " +
                  HexBytes(token.substr(0, space)) + "), which looks like a blank but is part of the value: the "
                  "launcher drops its first byte and starts " + starts + ".",
              "Type a plain blank after the colon: " + right + ".");
     else if (token[0] == '\'')
-        Warn(state, "task-value-single-quoted", line, token,
+        Warn(state, WarningKind::TaskValueSingleQuoted, line, token,
              "The task value " + Quoted(token) + " is in single quotes: the launcher drops only its first byte and "
                  "starts " + starts + ".",
              "Write it in double quotes, not single: " + right + ".");
     else if (TypographicQuoteAt(token))
-        Warn(state, "task-value-typographic-quotes", line, token,
+        Warn(state, WarningKind::TaskValueTypographicQuotes, line, token,
              "The task value " + Quoted(token) + " is in typographic quotes (curly ones, as a word processor "
                  "writes them), not the plain double quote: the launcher drops only its first byte and starts " +
                  starts + ".",
              "Write it in plain double quotes (in a plain text editor such as Notepad): " + right + ".");
     else
-        Warn(state, "task-value-unquoted", line, token,
+        Warn(state, WarningKind::TaskValueUnquoted, line, token,
              "The task value " + Quoted(token) + " has no opening double quote, so the launcher drops its first "
                  "byte, " + Quoted(token.substr(0, 1)) + ".",
              "Write it in double quotes: " + right + ".");
 }
 
-void OnTaskValue(ReviewState& state, const std::string& token) {
+void OnTaskValue(ReviewState& state, const ScanEvent& event) {
+    const std::string& token = event.Bytes;
     state.TaskKeySeen = true;
     state.LastTaskWarning = -1;
     ++state.TaskValues;
     int line = state.TaskValueLine = CurrentLine(state);
-    std::string name = TaskNameOf(token);
+    std::string name = event.Value.substr(0, event.Value.size() - ExeLength);
     std::string meant = MeantValue(token, true);
     if (token[0] == '"' && name.empty())
-        Warn(state, "task-name-empty", line, token,
+        Warn(state, WarningKind::TaskNameEmpty, line, token,
              "The task value " + Quoted(token) + " gives an empty name: the launcher drops the first double quote "
                  "and ends the name at the next one, so it looks for \".exe\".",
              meant.empty()
@@ -208,23 +201,24 @@ void OnTaskValue(ReviewState& state, const std::string& token) {
                        "."
                  : "Write the name between one pair of double quotes: " + RightForm(TaskKey, meant, "") + ".");
     if (EndsWithIgnoringCase(name, ".exe"))
-        Warn(state, "task-value-has-exe", line, token,
+        Warn(state, WarningKind::TaskValueHasExe, line, token,
              "The task value " + Quoted(token) + " ends in \".exe\", and the launcher appends another: it starts " +
                  Quoted(name + ".exe") + ".",
              "Write the name without \".exe\": #PCTaskName: " + Quoted(name.substr(0, name.size() - 4)) + ".");
     std::string problem = Utf8NameProblem();
     if (!problem.empty() && HoldsUtf8Characters(name))
-        Warn(state, "task-name-utf8", line, token,
+        Warn(state, WarningKind::TaskNameUtf8, line, token,
              "The task name " + Quoted(name) + " holds UTF-8 characters. " + problem +
                  ", so a program saved under that name is not found.",
              "Save Settings.ini as ANSI (in Notepad: Save As, Encoding \"ANSI\"), or give the program a name of "
              "plain letters.");
     if (token[0] == '"' && token.find('"', 1) == std::string::npos) {
         state.OpenTaskValue = token;
+        state.OpenTaskProgram = event.Value;
         state.OpenTaskLine = line;
     }
     if (token[0] != '"')
-        WarnOfOpening(state, token, line);
+        WarnOfOpening(state, token, event.Value, line);
 }
 
 // A quoted task value whose closing quote stands in the next token: the name held a blank, at
@@ -237,47 +231,35 @@ void CheckTaskBlank(ReviewState& state, const std::string& next) {
     std::string rest = next.substr(0, next.size() - 1);
     std::string meant = open.substr(1) + " " + rest;
     std::string what = "The task name " + Quoted(meant) + " holds a blank, but the task value is one word: the "
-                       "launcher starts " + Quoted(TaskNameOf(open) + ".exe") + " and skips " + Quoted(next) + ".";
+                       "launcher starts " + Quoted(state.OpenTaskProgram) + " and skips " + Quoted(next) + ".";
     size_t folderEnd = meant.find_last_of(PathSeparators);
     if (folderEnd != std::string::npos && folderEnd > open.size() - 1)
-        Warn(state, "task-name-blank", state.OpenTaskLine, open + " " + next,
+        Warn(state, WarningKind::TaskNameBlank, state.OpenTaskLine, open + " " + next,
              what + " The blank is in the folder " + Quoted(meant.substr(0, folderEnd)) +
                  ", not in the program's name.",
              "Put the launcher and Settings.ini in that folder, start the launcher there, and write the name alone: " +
                  RightForm(TaskKey, meant.substr(folderEnd + 1), TaskPlaceholder) + ".");
     else
-        Warn(state, "task-name-blank", state.OpenTaskLine, open + " " + next, what,
+        Warn(state, WarningKind::TaskNameBlank, state.OpenTaskLine, open + " " + next, what,
              "Give the program a name without blanks.");
 }
 
 // --- the scan's events, in order --------------------------------------------------------------
 
-void Record(void* context, SettingsEvent event, const char* bytes, int length) {
+void Record(void* context, const SettingsNotice& notice) {
     ReviewState& state = *static_cast<ReviewState*>(context);
-    if (event == SettingsEvent::TextRead) {
-        state.Text.append(bytes, static_cast<size_t>(length));
+    std::string bytes = notice.Bytes ? std::string(notice.Bytes, static_cast<size_t>(notice.Length)) : "";
+    if (notice.Event == SettingsEvent::TextRead) {
+        state.Text += bytes;
         return;
     }
-    std::string token = bytes ? std::string(bytes, static_cast<size_t>(length)) : "";
-    state.Events.push_back(ScanEvent{event, bytes != nullptr, token});
-}
-
-// Finds the word of the event's token: a new token, except where the event is the second about
-// the same one (after TokenCut; a task value that is itself "#ProjectName:").
-void Place(ReviewState& state, const ScanEvent& event, SettingsEvent previous) {
-    bool sameToken = previous == SettingsEvent::TokenCut ||
-                     (event.Event == SettingsEvent::ProjectKeySeen && previous == SettingsEvent::TaskValueTaken);
-    bool taskValue = event.Event == SettingsEvent::TaskValueTaken || event.Event == SettingsEvent::TaskValueRefused;
-    if (sameToken || event.Event == SettingsEvent::ProjectNameCut || event.Event == SettingsEvent::ProjectValueEnded)
-        return;
-    if (taskValue || event.Event == SettingsEvent::TaskKeyAtEnd)
-        Locate(state, TaskKey);
-    if (event.HasBytes)
-        Locate(state, event.Bytes);
+    state.Events.push_back(
+        ScanEvent{notice.Event, bytes, static_cast<size_t>(notice.Offset), notice.Value ? notice.Value : ""});
 }
 
 void GoThrough(ReviewState& state, const ScanEvent& event) {
     const std::string& token = event.Bytes;
+    state.Current = event.Offset;
     if (event.Event != SettingsEvent::TaskValueTaken && event.Event != SettingsEvent::TokenCut)
         CheckTaskBlank(state, event.Event == SettingsEvent::TokenSkipped ? token : "");
     switch (event.Event) {
@@ -286,19 +268,19 @@ void GoThrough(ReviewState& state, const ScanEvent& event) {
         break;
     case SettingsEvent::TaskKeyAtEnd:
         state.TaskKeySeen = true;
-        Warn(state, "task-value-missing", CurrentLine(state), "",
+        Warn(state, WarningKind::TaskValueMissing, CurrentLine(state), "",
              "\"#PCTaskName:\" stands last in the file with no value after it, so it sets nothing.",
              "Write the program's name after it: " + RightForm(TaskKey, "", TaskPlaceholder) + ".");
         break;
     case SettingsEvent::TaskValueTaken:
-        OnTaskValue(state, token);
+        OnTaskValue(state, event);
         break;
     case SettingsEvent::TaskValueRefused:
         state.TaskKeySeen = true;
         ++state.TaskValues;
         state.LastTaskWarning = -1;
         state.TaskValueLine = CurrentLine(state);
-        Warn(state, "task-value-too-long", state.TaskValueLine, token,
+        Warn(state, WarningKind::TaskValueTooLong, state.TaskValueLine, token,
              "The task value " + Quoted(token) + " is too long: a task name holds at most 75 bytes before \".exe\". "
              "The launcher refuses it and has no task program.",
              "Give the program a shorter name, or start the launcher in the program's folder and write its name "
@@ -316,15 +298,14 @@ void GoThrough(ReviewState& state, const ScanEvent& event) {
     case SettingsEvent::ProjectEndDropped:
         OnDroppedEnd(state, token);
         break;
-    case SettingsEvent::ProjectValueEnded: {
+    case SettingsEvent::ProjectValueEnded:
         // A cut that falls behind the value's first double quote loses nothing the name keeps.
-        if (state.ProjectNameCut && token.size() == SettingsTextCapacity - 1)
-            Warn(state, "project-name-cut", state.ProjectKeyLine, token,
+        if (state.ProjectNameCut && event.Value.size() == SettingsTextCapacity - 1)
+            Warn(state, WarningKind::ProjectNameCut, state.ProjectKeyLine, event.Value,
                  "The project name is longer than 79 bytes: the launcher keeps only the first 79.",
                  "Give the project a shorter name.");
-        state.ProjectNameEmpty = token.empty();
+        state.ProjectNameEmpty = event.Value.empty();
         break;
-    }
     case SettingsEvent::TextRead:
     case SettingsEvent::TokenCut:
     case SettingsEvent::ProjectPieceTaken:
@@ -357,16 +338,33 @@ bool LooksUtf16(const std::string& bytes) {
     return evenZero || oddZero;
 }
 
+// The words on the line of number `line` (from 1), each as where it begins and ends in the text.
+std::vector<std::pair<size_t, size_t>> WordsOfLine(const ReviewState& state, size_t line) {
+    const std::string& text = state.Text;
+    size_t end = line < state.LineStarts.size() ? state.LineStarts[line] : text.size();
+    std::vector<std::pair<size_t, size_t>> words;
+    for (size_t at = state.LineStarts[line - 1]; at < end;) {
+        size_t wordEnd = WordEnd(text, at);
+        if (wordEnd > at)
+            words.push_back({at, wordEnd});
+        at = wordEnd > at ? wordEnd : at + 1;
+    }
+    return words;
+}
+
+std::string WordText(const ReviewState& state, const std::pair<size_t, size_t>& word) {
+    return state.Text.substr(word.first, word.second - word.first);
+}
+
 // Lines whose first word begins with ';' and that hold a key.
 void FindCommentedKeys(const ReviewState& state, FileFacts& facts) {
-    int commentLine = 0;
-    for (size_t i = 0; i < state.Words.size(); ++i) {
-        std::string word = WordAt(state, i);
-        int line = state.Words[i].Line;
-        if (i == 0 || state.Words[i - 1].Line != line)
-            commentLine = word[0] == ';' ? line : 0;
-        if (commentLine == line && (word == TaskKey || word == ProjectKey))
-            facts.CommentedKeys.push_back({line, word});
+    for (size_t line = 1; line <= state.LineStarts.size(); ++line) {
+        std::vector<std::pair<size_t, size_t>> words = WordsOfLine(state, line);
+        for (size_t i = 0; i < words.size() && state.Text[words[0].first] == ';'; ++i) {
+            std::string word = WordText(state, words[i]);
+            if (word == TaskKey || word == ProjectKey)
+                facts.CommentedKeys.push_back({static_cast<int>(line), word});
+        }
     }
 }
 
@@ -374,8 +372,9 @@ FileFacts FactsOf(const ReviewState& state) {
     FileFacts facts;
     const std::string& bytes = state.Text;
     facts.Utf16 = LooksUtf16(bytes);
-    if (bytes.compare(0, 3, "\xEF\xBB\xBF") == 0 && !state.Words.empty()) {
-        std::string first = WordAt(state, 0);
+    // The mark is no white space, so the first word begins with it.
+    if (bytes.compare(0, 3, "\xEF\xBB\xBF") == 0) {
+        std::string first = bytes.substr(0, WordEnd(bytes, 0));
         std::string key = first.substr(3);
         if (key == TaskKey || key == ProjectKey) {
             facts.MarkedKey = key;
@@ -391,20 +390,20 @@ void WarnOfFile(ReviewState& state, const FileFacts& facts) {
     std::vector<SettingsWarning> scanned;
     scanned.swap(state.Warnings);
     if (facts.Utf16)
-        Warn(state, "utf16-file", 0, "",
+        Warn(state, WarningKind::Utf16File, 0, "",
              "The file is saved as UTF-16 (a zero byte at every other position), but the launcher reads single "
              "bytes and finds no key in it.",
-             "Save it as ANSI, or as UTF-8 without a byte-order mark.");
+             std::string(Utf16Fix) + ".");
     if (!facts.MarkedKey.empty())
-        Warn(state, "byte-order-mark", 1, facts.MarkedToken,
+        Warn(state, WarningKind::ByteOrderMark, 1, facts.MarkedToken,
              "The file starts with a UTF-8 byte-order mark (the bytes EF BB BF), which the launcher reads as part of "
              "the first word: " + Quoted(facts.MarkedToken) + " is not the key " + Quoted(facts.MarkedKey) + ".",
-             "Save the file without a byte-order mark (ANSI, or \"UTF-8\" rather than \"UTF-8 with BOM\").");
+             std::string(ByteOrderMarkFix) + ".");
     if (state.LastTaskWarning >= 0)
         state.LastTaskWarning += static_cast<int>(state.Warnings.size());
     state.Warnings.insert(state.Warnings.end(), scanned.begin(), scanned.end());
     for (const auto& [line, key] : facts.CommentedKeys)
-        Warn(state, "key-in-comment", line, key,
+        Warn(state, WarningKind::KeyInComment, line, key,
              "The line starts with \";\", which an INI reader takes for a comment, but the launcher knows no "
              "comments and reads " + Quoted(key) + " on it all the same.",
              "Delete the line if it is not meant to count.");
@@ -416,36 +415,37 @@ void WarnAfterScan(ReviewState& state, const LaunchSettings& settings, const Fil
         state.Warnings[static_cast<size_t>(state.LastTaskWarning)].Message +=
             " As it stands, the task program is " + Quoted(settings.TaskProgram) + ".";
     if (state.TaskValues > 1)
-        Warn(state, "key-repeated", state.TaskValueLine, TaskKey,
+        Warn(state, WarningKind::KeyRepeated, state.TaskValueLine, TaskKey,
              "\"#PCTaskName:\" is given " + std::to_string(state.TaskValues) +
                  " times; the last one wins, so the task program is " + Quoted(settings.TaskProgram) + ".",
              "Delete the lines that are not meant to count.");
     if (state.ProjectValues > 1)
-        Warn(state, "key-repeated", state.ProjectKeyLine, ProjectKey,
+        Warn(state, WarningKind::KeyRepeated, state.ProjectKeyLine, ProjectKey,
              "\"#ProjectName:\" is given " + std::to_string(state.ProjectValues) +
                  " times; the last one wins, so the project name is " + Quoted(settings.ProjectName) + ".",
              "Delete the lines that are not meant to count.");
     std::string project = settings.ProjectName;
     if (!project.empty() && project.back() == ' ')
-        Warn(state, "project-name-trailing-blank", state.ProjectKeyLine, project,
+        Warn(state, WarningKind::ProjectNameTrailingBlank, state.ProjectKeyLine, project,
              "The project name " + Quoted(project) + " ends in a blank: its value is not closed by a double quote, "
              "so the blank that follows every word stays part of the name, and of the guard's. A launcher whose "
              "project name is " + Quoted(project.substr(0, project.size() - 1)) + " does not exclude this one.",
-             "Write it in double quotes: " + RightForm(ProjectKey, project.substr(0, project.size() - 1), "") + ".");
+             "Write it in double quotes: " +
+                 RightForm(ProjectKey, MeantValue(project.substr(0, project.size() - 1), false), "") + ".");
     // Where the encoding hides a key, that is the one thing to say about it.
     bool taskHidden = facts.Utf16 || facts.MarkedKey == TaskKey;
     bool projectHidden = facts.Utf16 || facts.MarkedKey == ProjectKey;
     if (!state.TaskKeySeen && !taskHidden)
-        Warn(state, "task-key-missing", 0, "",
+        Warn(state, WarningKind::TaskKeyMissing, 0, "",
              "The file has no \"#PCTaskName:\" that the launcher sees, so it names no task program.",
              "Add the line " + RightForm(TaskKey, "", TaskPlaceholder) + ".");
     if (!state.ProjectKeySeen) {
         if (!projectHidden)
-            Warn(state, "project-key-missing", 0, "",
+            Warn(state, WarningKind::ProjectKeyMissing, 0, "",
                  "The file has no \"#ProjectName:\" that the launcher sees, so the project name is empty.",
                  "Add the line " + RightForm(ProjectKey, "", ProjectPlaceholder) + ".");
     } else if (state.ProjectNameEmpty) {
-        Warn(state, "project-name-empty", state.ProjectKeyLine, "",
+        Warn(state, WarningKind::ProjectNameEmpty, state.ProjectKeyLine, "",
              "\"#ProjectName:\" has no value, so the project name is empty.",
              "Write the project's name after it: " + RightForm(ProjectKey, "", ProjectPlaceholder) + ".");
     }
@@ -460,26 +460,22 @@ struct IniLine {
     const char* Key;    // the key a key line means
 };
 
-// The words of one line, from `first` on, as one text.
-std::string LineText(const ReviewState& state, size_t first, size_t& next) {
-    next = first;
-    while (next < state.Words.size() && state.Words[next].Line == state.Words[first].Line)
-        ++next;
-    return state.Text.substr(state.Words[first].Start, state.Words[next - 1].End - state.Words[first].Start);
-}
-
-// Lines "[Section]" and "Key=value" (a key without '#', with '=').
+// Lines "[Section]" and "Key=value" (a key without '#', with '='), each from its first word to its
+// last.
 std::vector<IniLine> FindIniLines(const ReviewState& state) {
     std::vector<IniLine> lines;
-    for (size_t first = 0, next = 0; first < state.Words.size(); first = next) {
-        std::string text = LineText(state, first, next);
-        int line = state.Words[first].Line;
+    for (size_t number = 1; number <= state.LineStarts.size(); ++number) {
+        std::vector<std::pair<size_t, size_t>> words = WordsOfLine(state, number);
+        if (words.empty())
+            continue;
+        std::string text = state.Text.substr(words.front().first, words.back().second - words.front().first);
+        int line = static_cast<int>(number);
         if (text[0] == '[' && text.back() == ']') {
             lines.push_back(IniLine{line, text, "", nullptr});
             continue;
         }
-        KeyShape shape = ShapeOf(WordAt(state, first));
-        bool equalsNext = next > first + 1 && WordAt(state, first + 1)[0] == '=';
+        KeyShape shape = ShapeOf(WordText(state, words[0]));
+        bool equalsNext = words.size() > 1 && state.Text[words[1].first] == '=';
         bool assigned = shape.Separator == '=' || (!shape.Separator && equalsNext);
         const char* key = shape.Hash || !assigned ? nullptr : MeantKey(shape, true);
         if (!key)
@@ -513,15 +509,15 @@ void WarnOfIniForm(ReviewState& state) {
     for (const SettingsWarning& warning : state.Warnings) {
         bool covered = false;
         for (const IniLine& line : lines) {
-            covered = covered || (line.Key && warning.Line == line.Line && warning.Kind == "key-misspelt") ||
-                      (line.Key == TaskKey && warning.Kind == "task-key-missing") ||
-                      (line.Key == ProjectKey && warning.Kind == "project-key-missing");
+            covered = covered || (line.Key && warning.Line == line.Line && warning.Kind == WarningKind::KeyMisspelt) ||
+                      (line.Key == TaskKey && warning.Kind == WarningKind::TaskKeyMissing) ||
+                      (line.Key == ProjectKey && warning.Kind == WarningKind::ProjectKeyMissing);
         }
         if (!covered)
             kept.push_back(warning);
     }
     state.Warnings.clear();
-    Warn(state, "ini-style-file", lines[0].Line, firstKey->Text,
+    Warn(state, WarningKind::IniStyleFile, lines[0].Line, firstKey->Text,
          "The file is written as an INI file (\"Key=value\" lines" +
              std::string(sections.empty() ? "" : ", sections in brackets") +
              "), but the launcher reads only words of the form #Key: \"value\" and skips these lines." +
@@ -546,10 +542,9 @@ void WarnOfNearNames(std::vector<SettingsWarning>& warnings) {
             why = "it differs in case, and names that differ in case are different files here";
         else if (SameIgnoringCase(name, "Settings.ini.txt") || SameIgnoringCase(name, "Settings.txt") ||
                  SameIgnoringCase(name, "Settings.ini.ini"))
-            why = "Windows hides known extensions such as \".txt\" and \".ini\", so a file that shows as "
-                  "\"Settings.ini\" can really be named so";
+            why = ExtraEndingNote;
         if (!why.empty())
-            warnings.push_back(MakeWarning("settings-near-name", 0, name,
+            warnings.push_back(MakeWarning(WarningKind::SettingsNearName, 0, name,
                                            "There is no \"Settings.ini\" here, but there is " + Quoted(name) + ": " +
                                                why + ". The launcher opens only \"Settings.ini\".",
                                            "Rename " + Quoted(name) + " to \"Settings.ini\"."));
@@ -558,7 +553,7 @@ void WarnOfNearNames(std::vector<SettingsWarning>& warnings) {
 
 }  // namespace
 
-SettingsWarning MakeWarning(const std::string& kind, int line, const std::string& token, const std::string& what,
+SettingsWarning MakeWarning(WarningKind kind, int line, const std::string& token, const std::string& what,
                             const std::string& fix) {
     std::string message = line > 0 ? "Line " + std::to_string(line) + ": " + what : what;
     return SettingsWarning{kind, token, fix.empty() ? message : message + " " + fix, line, fix};
@@ -573,13 +568,9 @@ SettingsReview ReviewSettings() {
         WarnOfNearNames(review.Warnings);
     if (review.File != SettingsFileState::Opened)
         return review;
-    SplitWords(state);
-    SettingsEvent previous = SettingsEvent::TextRead;
-    for (const ScanEvent& event : state.Events) {
-        Place(state, event, previous);
+    FindLines(state);
+    for (const ScanEvent& event : state.Events)
         GoThrough(state, event);
-        previous = event.Event;
-    }
     FileFacts facts = FactsOf(state);
     WarnOfFile(state, facts);
     WarnAfterScan(state, review.Settings, facts);

@@ -1,0 +1,18 @@
+// The Windows display's answers behind the display operations, for a tool that explains them
+// (launch/platform_inspect.h): each operation keeps its answer in the record it fills, at the
+// call that produced it. The launcher fills them and never reads them.
+#pragma once
+
+// What ChangeDisplaySettingsA answered to TestTargetMode's CDS_TEST (a DISP_CHANGE_* code); 0
+// (DISP_CHANGE_SUCCESSFUL) in a record that was not tested.
+struct DisplayAnswer {
+    long TestCode;
+};
+
+// --- Asked anew by a tool (never by the launcher).
+
+constexpr int MaxListedDepths = 16;
+
+// The depths, ascending and each once, at which the display lists a mode of `width` x `height`
+// (a width of 0: of any size); their count (at most MaxListedDepths).
+int ListedDepths(int width, int height, int (&depths)[MaxListedDepths]);

@@ -4,8 +4,8 @@
 #include <sched.h>
 #include <signal.h>
 #include <sys/auxv.h>
-#include <sys/pidfd.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -94,6 +94,10 @@ pid_t StartUnlessEnding(const char* resolved, char** arguments, int& handle) {
     return child > 0 ? child : -1;
 }
 
+// pidfd_send_signal, by its number: the C library's own wrapper would ask for a newer C library
+// than the rest of the launcher does.
+void SendThrough(int handle, int signal) { syscall(SYS_pidfd_send_signal, handle, signal, nullptr, 0u); }
+
 // Waits for the child to end, handing it each ending signal meanwhile, then reaps it. The signals go
 // through its pid descriptor, which stays its own until it is reaped, so none is ever sent to a
 // process that took over its pid. Without a pid descriptor the signals stay pending till the end.
@@ -107,7 +111,7 @@ void AwaitEnd(int handle) {
             break;
         for (int signal; waits[1].revents != 0 && (signal = TakeEndingSignal(ending)) != 0;) {
             if (PassedToProgram(signal))
-                pidfd_send_signal(handle, signal, nullptr, 0);
+                SendThrough(handle, signal);
         }
     }
     if (ending >= 0)

@@ -259,6 +259,11 @@ const std::vector<SettingsCase> SettingsCases = {
      "#ProjectName: \xE2\x80\x9C" "Demo Project\xE2\x80\x9D\n#V: 1\n#PCTaskName: \"T\"\n",
      "\xE2\x80\x9C" "Demo Project\xE2\x80\x9D ", "T.exe", {"project-name-trailing-blank"},
      "Write it in double quotes: #ProjectName: \"Demo Project\"."},
+    // A name of a mutex or a file cannot hold a zero byte: it ends either name.
+    {"zero byte in the project name", std::string("#ProjectName: \"Ab\0cd Ef\"\n#V: 1\n#PCTaskName: \"T\"\n", 48), "Ab",
+     "T.exe", {}},
+    {"zero byte in the task name", std::string("#ProjectName: \"P\"\n#V: 1\n#PCTaskName: \"De\0mo\"\n", 45), "P",
+     "De.exe", {}},
     {"project name with a backslash", "#ProjectName: \"a\\b\"\n#V: 1\n#PCTaskName: \"T\"\n", "a\\b", "T.exe",
      GuardRefusesBackslash() ? Kinds{"guard-not-taken"} : Kinds{}, "No guard is taken"},
 };
@@ -329,6 +334,10 @@ const std::vector<AdviceCase> AdviceCases = {
     {"a blank in the folder", BeforeTask + "#PCTaskName: \"" + FromRoot("Program Files/Demo") + "\"\n",
      {"task-name-blank"}, "\"" + FromRoot("Program") + " Files" + Separator + "Demo\"", 3,
      "The blank is in the folder \"" + FromRoot("Program Files") + "\", not in the program's name",
+     "write the name alone: #PCTaskName: \"Demo\".", "without blanks"},
+    // A Settings.ini written for Windows, read the same way on Linux.
+    {"a blank in a folder with backslashes", BeforeTask + "#PCTaskName: \"C:\\Program Files\\Demo\"\n",
+     {"task-name-blank"}, "\"C:\\Program Files\\Demo\"", 3, "The blank is in the folder \"C:\\Program Files\"",
      "write the name alone: #PCTaskName: \"Demo\".", "without blanks"},
 };
 
@@ -776,13 +785,34 @@ TEST_P(CheckLauncherCopy, AProgramThatIsTheLauncherItselfStartsNothing) {
 
 INSTANTIATE_TEST_SUITE_P(Check, CheckLauncherCopy, ::testing::ValuesIn(LauncherCopyCases), ByCaseWords());
 
-// A task program named with a folder runs in the launcher's folder, not in its own.
-TEST_F(CheckTest, ATaskInAFolderBelowRunsInTheLaunchersFolder) {
-    Folder.Write("Settings.ini", SettingsFor(CheckProject(), std::string("sub") + Separator + "Demo"));
-    Folder.AddFixture("sub/Demo.exe");
+namespace {
+
+struct SeparatorCase {
+    const char* Name;
+    const char* Separator;  // between the folder and the program in the task name
+};
+
+const SeparatorCase SeparatorCases[] = {
+    {"backslash", "\\"},
+    {"slash", "/"},
+};
+
+class CheckTaskFolder : public CheckTest, public ::testing::WithParamInterface<SeparatorCase> {};
+
+}  // namespace
+
+// A task program named with a folder runs in the launcher's folder, not in its own. A backslash
+// and a slash both separate folders, on Linux too, as in a Settings.ini written for Windows.
+TEST_P(CheckTaskFolder, ATaskInAFolderBelowRunsInTheLaunchersFolder) {
+    std::string separator = GetParam().Separator;
+    Folder.Write("Settings.ini", SettingsFor(CheckProject(), "game" + separator + "Demo"));
+    Folder.AddFixture("game/Demo.exe");
     Folder.AddFixture(FallbackFile);
     json report = Json();
+    EXPECT_EQ(WarningKinds(report), std::vector<std::string>{});
+    EXPECT_EQ(Text(report["task_program"]), "game" + separator + "Demo.exe");
     EXPECT_EQ(Text(report["task"]["state"]), "startable");
+    EXPECT_EQ(Text(report["task"]["resolved"]), "game" + (separator == "/" ? separator : Separator) + "Demo.exe");
     EXPECT_EQ(Text(report["task"]["runs_in"]), Text(report["folder"]));
     std::string text = Run(Folder).Out;
     EXPECT_NE(LineOf(text, "Task program:")
@@ -790,6 +820,8 @@ TEST_F(CheckTest, ATaskInAFolderBelowRunsInTheLaunchersFolder) {
               std::string::npos)
         << text;
 }
+
+INSTANTIATE_TEST_SUITE_P(Check, CheckTaskFolder, ::testing::ValuesIn(SeparatorCases), ByCaseWords());
 
 // Settings.ini missing in the folder the tool runs in but beside the tool's own file, as where a
 // shortcut's "Start in" names another folder: the check says where it is and how to start there.

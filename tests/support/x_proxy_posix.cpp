@@ -127,6 +127,11 @@ void XProxy::Stop() {
     Listener = StopPipe[0] = StopPipe[1] = -1;
 }
 
+void XProxy::Retarget(const std::string& serverDisplay) {
+    std::lock_guard<std::mutex> hold(Lock);
+    ServerPath = "/tmp/.X11-unix/X" + std::to_string(DisplayNumber(serverDisplay));
+}
+
 void XProxy::Arm(const ProxyFault& fault) {
     std::lock_guard<std::mutex> hold(Lock);
     Fault = fault;

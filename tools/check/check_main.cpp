@@ -29,7 +29,8 @@ const char HelpText[] =
     "              next launcher would, and remove the lease. Windows: the mode that Windows keeps\n"
     "              in its display settings (a launcher ended from Task Manager leaves its switch).\n"
     "              Exit status 0 when it is back or there was nothing to put back, 6 when running\n"
-    "              launchers hold the lease (Linux), 7 when the display did not take the mode\n"
+    "              launchers hold the lease (Linux), 7 when the display did not take the mode, 8\n"
+    "              when another process held the display's lock for the whole look (Linux)\n"
     "  -h, --help  print this help and exit\n";
 const char HelpRest[] =
     "  --version   print the version and exit\n"
@@ -109,6 +110,7 @@ int main(int argc, char** argv) {
     }
     if (!json)
         ShowCharacters(ConsoleCharacters());
+    WaitBrieflyForLeaseLock();
     CheckReport report = MakeReport();
     return Finish(json ? JsonReport(report) : TextReport(report, ConsoleWidth()), static_cast<int>(report.Result));
 }

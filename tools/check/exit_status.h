@@ -11,6 +11,7 @@ constexpr int ExitEndsAtOnce = 5;
 // --restore's own, besides 0 and the write and usage errors.
 constexpr int ExitRestoreStillHeld = 6;  // nothing done: running launchers hold the lease
 constexpr int ExitRestoreFailed = 7;     // the display did not take the mode back
+constexpr int ExitRestoreLockHeld = 8;   // nothing looked at: another process holds the display's lock
 
 struct ExitStatusMeaning {
     int Status;
@@ -26,4 +27,5 @@ inline constexpr ExitStatusMeaning ExitStatusMeanings[] = {
     {ExitEndsAtOnce, "the launcher would end at once: another launcher for this project holds the guard"},
     {ExitRestoreStillHeld, "--restore did nothing: running launchers hold the display lease"},
     {ExitRestoreFailed, "--restore failed: the display did not take the mode back"},
+    {ExitRestoreLockHeld, "--restore did not look: another process held the display's lock"},
 };

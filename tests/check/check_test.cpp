@@ -744,19 +744,23 @@ TEST_P(CheckNearProgram, NamesAFileNearAMissingProgram) {
 INSTANTIATE_TEST_SUITE_P(Check, CheckNearProgram, ::testing::ValuesIn(NearCases()), ByCaseWords());
 
 // A task program or "Morlix.exe" that is a copy of the launcher (of the one in the folder, or of
-// the one beside the tool) would start nothing.
+// the one beside the tool) would start nothing; so would one that is the launcher's very file
+// under another name (a hard link), which the check tells by the file's id.
 namespace {
 
 struct LauncherCopyCase {
     const char* Name;
     bool LauncherHere;  // else only beside the tool
     const char* Copy;   // the program that is a copy of the launcher
+    bool Linked;        // a hard link to the launcher rather than a copy
 };
 
 const LauncherCopyCase LauncherCopyCases[] = {
-    {"fallback program, launcher here", true, FallbackFile},
-    {"task program, launcher here", true, TaskFile},
-    {"fallback program, launcher beside the tool", false, FallbackFile},
+    {"fallback program, launcher here", true, FallbackFile, false},
+    {"task program, launcher here", true, TaskFile, false},
+    {"fallback program, launcher beside the tool", false, FallbackFile, false},
+    {"task program linked to the launcher here", true, TaskFile, true},
+    {"fallback program linked to the launcher beside the tool", false, FallbackFile, true},
 };
 
 class CheckLauncherCopy : public CheckTest, public ::testing::WithParamInterface<LauncherCopyCase> {};
@@ -768,15 +772,20 @@ TEST_P(CheckLauncherCopy, AProgramThatIsTheLauncherItselfStartsNothing) {
     TestFolder tool;
     std::string check = tool.At(std::filesystem::path(CheckPath()).filename().string());
     std::filesystem::copy_file(CheckPath(), check);
-    std::filesystem::copy_file(LauncherPath(), (c.LauncherHere ? Folder : tool).At(LauncherFile));
+    std::string launcher = (c.LauncherHere ? Folder : tool).At(LauncherFile);
+    std::filesystem::copy_file(LauncherPath(), launcher);
     Folder.Write("Settings.ini", SettingsWithTask());
     Folder.AddFixture(c.Copy == std::string(TaskFile) ? FallbackFile : TaskFile);
-    std::filesystem::copy_file(LauncherPath(), Folder.At(c.Copy));
+    if (c.Linked)
+        std::filesystem::create_hard_link(launcher, Folder.At(c.Copy));
+    else
+        std::filesystem::copy_file(LauncherPath(), Folder.At(c.Copy));
     CheckRun run = RunCheckAt(check, Folder.Path, {"--json"}, Environment);
     json report = json::parse(run.Out, nullptr, false);
     ASSERT_FALSE(report.is_discarded()) << run.Out;
     json& look = c.Copy == std::string(TaskFile) ? report["task"] : report["program"];
     EXPECT_EQ(Text(look["state"]), "launcher");
+    EXPECT_EQ(Text(look["detail_code"]), c.Linked ? "launcher-itself" : "launcher-copy");
     EXPECT_EQ(Number(report["exit_status"]), c.Copy == std::string(TaskFile) ? 3 : 4);
     std::string text = RunCheckAt(check, Folder.Path, {}, Environment).Out;
     std::string label = c.Copy == std::string(TaskFile) ? "Task program:" : "Program:";

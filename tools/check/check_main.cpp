@@ -110,7 +110,7 @@ int main(int argc, char** argv) {
     }
     if (!json)
         ShowCharacters(ConsoleCharacters());
-    WaitBrieflyForLeaseLock();
+    WaitBrieflyOnDisplay();
     CheckReport report = MakeReport();
     return Finish(json ? JsonReport(report) : TextReport(report, ConsoleWidth()), static_cast<int>(report.Result));
 }

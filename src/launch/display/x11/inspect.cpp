@@ -1,4 +1,4 @@
-// What a tool asks of the Linux display anew, beyond the answers the operations keep: never
+// What a tool asks of the X11 display anew, beyond the answers the operations keep: never
 // called by the launcher.
 #include <dlfcn.h>
 #include <stdlib.h>

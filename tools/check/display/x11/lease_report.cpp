@@ -82,7 +82,7 @@ std::string JsonLease(const LeaseLook& lease) {
 
 }  // namespace
 
-void WaitBrieflyOnDisplay() { WaitBrieflyForLeaseLock(); }
+void WaitBrieflyOnDisplay() { LookOnly(); }
 
 LeaseReport LookAtLease(DisplayModeRecord& inForce) {
     LeaseLook lease{};

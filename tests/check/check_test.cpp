@@ -241,6 +241,8 @@ const std::vector<SettingsCase> SettingsCases = {
      AdviceWords("utf16")},
     {"task name in UTF-8", "#ProjectName: \"P\"\n#V: 1\n#PCTaskName: \"D\xC3\xA9mo\"\n", "P", "D\xC3\xA9mo.exe",
      NamesReadInAnsi() ? Kinds{"task-name-utf8"} : Kinds{}, "code page"},
+    {"project name in UTF-8", "#ProjectName: \"Caf\xC3\xA9\"\n#V: 1\n#PCTaskName: \"T\"\n", "Caf\xC3\xA9", "T.exe",
+     NamesReadInAnsi() ? Kinds{"project-name-utf8"} : Kinds{}, "exclude one another all the same"},
     {".exe inside the task value", "#ProjectName: \"P\"\n#V: 1\n#PCTaskName: \"Demo.exe\"\n", "P", "Demo.exe.exe",
      {"task-value-has-exe"}, "\"Demo.exe.exe\""},
     {"blank in the task name", "#ProjectName: \"P\"\n#V: 1\n#PCTaskName: \"My Game\"\n", "P", "My.exe",
@@ -257,7 +259,8 @@ const std::vector<SettingsCase> SettingsCases = {
      "T.exe", {"project-name-trailing-blank"}, "Write it in double quotes: #ProjectName: \"Demo Project\"."},
     {"project name in typographic quotes",
      "#ProjectName: \xE2\x80\x9C" "Demo Project\xE2\x80\x9D\n#V: 1\n#PCTaskName: \"T\"\n",
-     "\xE2\x80\x9C" "Demo Project\xE2\x80\x9D ", "T.exe", {"project-name-trailing-blank"},
+     "\xE2\x80\x9C" "Demo Project\xE2\x80\x9D ", "T.exe",
+     NamesReadInAnsi() ? Kinds{"project-name-utf8", "project-name-trailing-blank"} : Kinds{"project-name-trailing-blank"},
      "Write it in double quotes: #ProjectName: \"Demo Project\"."},
     // A name of a mutex or a file cannot hold a zero byte: it ends either name.
     {"zero byte in the project name", std::string("#ProjectName: \"Ab\0cd Ef\"\n#V: 1\n#PCTaskName: \"T\"\n", 48), "Ab",

@@ -154,7 +154,7 @@ enum class Outcome { Done, Refused, TryAgain, Withheld };
 Outcome SendChange(XConnection& x, const DisplayModeRecord& mode, xcb_timestamp_t config) {
     sigset_t previous;
     HoldAsynchronousSignals(previous);
-    if (!mode.IsRestore && EndingSignalPending(x.PreviousMask)) {
+    if (!mode.IsRestore && EndingSignalArrived()) {
         ReleaseAsynchronousSignals(previous);
         return Outcome::Withheld;
     }

@@ -44,8 +44,8 @@ enum class WarningPlatforms { All, Windows };
 
 struct WarningKindRow {
     WarningKind Value;
-    const char* Word;            // for scripts, in the JSON's "kind"
-    bool HasLine;                // about a place in Settings.ini, whose line it gives
+    const char* Word;  // for scripts, in the JSON's "kind"
+    bool HasLine;      // about a place in Settings.ini, whose line it gives
     WarningPlatforms Platforms;
 };
 

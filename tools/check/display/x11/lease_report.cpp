@@ -9,7 +9,7 @@
 
 namespace {
 
-// Each line follows the lease file's name, and is followed by what the lease puts back.
+// Each line follows the lease file's name; where the lease names a mode, the mode follows it.
 const Wording<LeaseFinding> FindingWordings[] = {
     {LeaseFinding::None, "none", ""},
     {LeaseFinding::Held, "held",

@@ -3,7 +3,7 @@
 #include <dlfcn.h>
 #include <stdlib.h>
 
-#include "launch/platform_inspect.h"
+#include "display_answers.h"
 #include "xcb_connection.h"
 
 bool OutputName(uint32_t output, char (&name)[OutputNameCapacity]) {

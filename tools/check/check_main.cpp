@@ -8,21 +8,33 @@
 #include "check_system.h"
 #include "exit_status.h"
 #include "lease_report.h"
+#include "try_probe.h"
+#include "try_run.h"
 
 namespace {
 
 // The help, in two parts around the platform's own help words.
 const char HelpText[] =
     "Usage: vgalaunch-check [--json]\n"
+    "       vgalaunch-check --try [--json]\n"
     "       vgalaunch-check --restore\n"
     "\n"
     "Run in the folder the launcher starts in. Reads Settings.ini exactly as the launcher does and\n"
     "tells what the launcher would do there, changing nothing: it applies no display mode, starts no\n"
-    "program, and gives back at once the guard it takes to probe.\n"
+    "program, and gives back at once the guard it takes to probe. Its only actions are --try and\n"
+    "--restore.\n"
     "\n"
     "Options:\n"
     "  --json      print the same facts as one JSON object\n"
-    "  --restore   the one change the tool makes: put back now the mode that a display lease left by\n"
+    "  --try       what a program started here really gets: carries out the launcher's own sequence in\n"
+    "              this folder (guard, record, test, switch, restore) with a probe of the tool's own in\n"
+    "              place of the task program, which reads the screen's size, depth and palette as a\n"
+    "              program does; then the recorded mode goes back. It changes nothing where the display\n"
+    "              refuses (the fallback program would run) or another launcher for the project runs;\n"
+    "              exit status 0 when the probe ran and the mode is back, 3, 4 and 5 as below with\n"
+    "              nothing changed, 7 when the display did not take the mode back, 8 when the probe told\n"
+    "              nothing\n"
+    "  --restore   the other action: put back now the mode that a display lease left by\n"
     "              killed launchers records (Linux), where the next launcher would, and remove it;\n"
     "              exit status 0 when it is back or nothing was left to put back, 6 when running\n"
     "              launchers hold the lease, 7 when the display did not take the mode\n"
@@ -76,9 +88,12 @@ bool IsHelpWord(const char* argument) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (IsProbeRun(argc, argv))
+        return RunProbe();
     NoteConsole();
     bool json = false;
     bool restore = false;
+    bool tryHere = false;
     bool options = true;
     for (int i = 1; i < argc; ++i) {
         if (options && std::strcmp(argv[i], "--") == 0)
@@ -91,6 +106,8 @@ int main(int argc, char** argv) {
             json = true;
         else if (options && std::strcmp(argv[i], "--restore") == 0)
             restore = true;
+        else if (options && (std::strcmp(argv[i], "--try") == 0 || IsPlatformTryWord(argv[i])))
+            tryHere = true;
         else if (options && argv[i][0] == '-')
             return UsageFailure("unknown option", argv[i]);
         else
@@ -98,13 +115,19 @@ int main(int argc, char** argv) {
     }
     if (restore && json)
         return UsageFailure("--json does not go with", "--restore");
+    if (restore && tryHere)
+        return UsageFailure("--try does not go with", "--restore");
+    if (!json)
+        ShowCharacters(ConsoleCharacters());
+    if (tryHere) {
+        TryReport report = TryHere();
+        return Finish(json ? TryJson(report) : TryText(report, ConsoleWidth()), report.Status);
+    }
     if (restore) {
         int status = 0;
         std::string text = RestoreLeaseNow(status);
         return Finish(text, status);
     }
-    if (!json)
-        ShowCharacters(ConsoleCharacters());
     CheckReport report = MakeReport();
     return Finish(json ? JsonReport(report) : TextReport(report, ConsoleWidth()), static_cast<int>(report.Result));
 }

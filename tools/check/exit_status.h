@@ -11,6 +11,8 @@ constexpr int ExitEndsAtOnce = 5;
 // --restore's own, besides 0 and the write and usage errors.
 constexpr int ExitRestoreStillHeld = 6;  // nothing done: running launchers hold the lease
 constexpr int ExitRestoreFailed = 7;     // the display did not take the mode back
+// --try's own, besides 0, 3, 4, 5 and 7 in the same senses.
+constexpr int ExitTryNoProbe = 8;  // the probe told nothing (and the display is as before)
 
 struct ExitStatusMeaning {
     int Status;

@@ -48,9 +48,12 @@ void EndOfRun() {
     }
 }
 
-const char PlatformHelpLine[] = "  /?, -?      the same as --help\n  /json       the same as --json\n";
+const char PlatformHelpLine[] =
+    "  /?, -?      the same as --help\n  /json       the same as --json\n  /try        the same as --try\n";
 
 bool IsPlatformJsonWord(const char* argument) { return std::string(argument) == "/json"; }
+
+bool IsPlatformTryWord(const char* argument) { return std::string(argument) == "/try"; }
 
 bool IsPlatformHelpWord(const char* argument) {
     return std::string(argument) == "/?" || std::string(argument) == "-?";

@@ -8,6 +8,8 @@
 #include "check_system.h"
 #include "exit_status.h"
 #include "lease_report.h"
+#include "report_json.h"
+#include "report_text.h"
 #include "try_probe.h"
 #include "try_run.h"
 

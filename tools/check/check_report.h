@@ -10,9 +10,6 @@
 #include "launch/launch_decision.h"
 #include "settings_review.h"
 
-// The version of the JSON report's layout; it grows when a field changes its meaning or goes.
-constexpr int JsonFormatVersion = 3;
-
 // What the launcher would do, with the tool's exit status for each.
 enum class Outcome {
     Task = ExitTask,              // start the task program
@@ -64,6 +61,5 @@ struct CheckReport {
 
 CheckReport MakeReport();
 
-// The report for a person, in lines of at most `width` - 1 columns.
-std::string TextReport(const CheckReport& report, int width);
-std::string JsonReport(const CheckReport& report);
+// Whether the launcher would go for the fallback program and find none.
+bool FallbackMissing(const CheckReport& report);

@@ -2,16 +2,12 @@
 
 #include "exit_status.h"
 #include "text_form.h"
+#include "wording.h"
 
 namespace {
 
-struct FindingWording {
-    LeaseFinding Finding;
-    const char* Word;
-    const char* Line;  // what follows the lease file's name and what it puts back
-};
-
-const FindingWording FindingWordings[] = {
+// Each line follows the lease file's name, and is followed by what the lease puts back.
+const Wording<LeaseFinding> FindingWordings[] = {
     {LeaseFinding::None, "none", ""},
     {LeaseFinding::Held, "held",
      "launchers run their tasks on this display; the last of them to end puts back "},
@@ -27,18 +23,10 @@ const FindingWording FindingWordings[] = {
     {LeaseFinding::Bad, "bad", "no valid lease: the next launcher removes it"},
 };
 
-const FindingWording& WordingOf(LeaseFinding finding) {
-    for (const FindingWording& wording : FindingWordings) {
-        if (wording.Finding == finding)
-            return wording;
-    }
-    return FindingWordings[0];
-}
-
 bool NamesRecord(LeaseFinding finding) { return finding != LeaseFinding::None && finding != LeaseFinding::Bad; }
 
 struct RestoreWording {
-    LeaseRestore Result;
+    LeaseRestore Value;
     int Status;
     const char* Line;
 };
@@ -56,7 +44,8 @@ const RestoreWording RestoreWordings[] = {
 std::string LeaseLine(const LeaseLook& lease) {
     if (lease.Finding == LeaseFinding::None)
         return "";
-    std::string line = Quoted(lease.Path) + " for DISPLAY=" + lease.Display + ": " + WordingOf(lease.Finding).Line;
+    std::string line =
+        Quoted(lease.Path) + " for DISPLAY=" + lease.Display + ": " + EntryOf(FindingWordings, lease.Finding).Line;
     if (NamesRecord(lease.Finding))
         line += DescribeMode(lease.Recorded).Text;
     if (lease.Finding == LeaseFinding::Applies)
@@ -65,7 +54,7 @@ std::string LeaseLine(const LeaseLook& lease) {
 }
 
 std::string JsonLease(const LeaseLook& lease) {
-    std::string out = "{\"state\":\"" + std::string(WordingOf(lease.Finding).Word) + "\"";
+    std::string out = "{\"state\":\"" + std::string(EntryOf(FindingWordings, lease.Finding).Word) + "\"";
     if (lease.Finding != LeaseFinding::None) {
         out += ",\"display\":" + JsonString(lease.Display) + ",\"file\":" + JsonString(lease.Path);
         out += ",\"puts_back\":" + JsonString(NamesRecord(lease.Finding) ? DescribeMode(lease.Recorded).Text : "");
@@ -76,13 +65,9 @@ std::string JsonLease(const LeaseLook& lease) {
 std::string RestoreLeaseNow(int& status) {
     LeaseLook lease{};
     LeaseRestore result = RestoreDisplayLease(lease);
-    const RestoreWording* wording = &RestoreWordings[0];
-    for (const RestoreWording& entry : RestoreWordings) {
-        if (entry.Result == result)
-            wording = &entry;
-    }
-    status = wording->Status;
-    std::string text = wording->Line;
+    const RestoreWording& wording = EntryOf(RestoreWordings, result);
+    status = wording.Status;
+    std::string text = wording.Line;
     if (result == LeaseRestore::Restored)
         text += DescribeMode(lease.Recorded).Text + ", and removed the lease " + Quoted(lease.Path) + ".";
     else if (result != LeaseRestore::NothingLeft)

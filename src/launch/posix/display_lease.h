@@ -15,10 +15,9 @@
 
 #include <signal.h>
 
+#include "lease_file.h"
 #include "platform_records.h"
 #include "randr_view.h"
-
-constexpr int LeaseNameCapacity = 256;
 
 // The display's lock file locked against the lease and display changes of the user's other
 // launchers on the display; the stop signals of job control are held back meanwhile, so that no
@@ -38,52 +37,26 @@ struct LeaseSection {
 void BeginLeaseSection(LeaseSection& section);
 void EndLeaseSection(LeaseSection& section);
 
-struct LeaseFile {
-    int Descriptor;  // open while read and valid, or -1
-    // The process id of the server it was written for (0 where none could be told): another
-    // server on the same display number never takes it for its own.
-    long Server;
-    DisplayModeRecord Recorded;
-    DisplayModeRecord Switched;
-};
-
-enum class LeaseRead {
-    Absent,
-    Bad,    // unreadable, cut short, another format version, too large, not a regular file, or not
-            // the user's own with mode 0600
-    Valid,  // open, with no lock of its own
-};
-
+// The lease in the section's folder under the section's name: Absent without the lock.
 LeaseRead ReadLease(const LeaseSection& section, LeaseFile& lease);
-void CloseLease(LeaseFile& lease);
-
-enum class LeaseHold {
-    Unheld,     // its launchers ended without putting the display back
-    Held,       // by launchers whose task runs
-    Restoring,  // by the last launcher, putting the display back now
-};
-
-// Who holds `lease`, found within a section; no lock of this process is left on it.
-LeaseHold ProbeLease(const LeaseFile& lease);
-
 // Removes whatever lies under the lease's name: a file, a link, an empty folder.
 void RemoveLease(const LeaseSection& section);
 // Removes the lease's name where it still names `lease`, the file this process holds.
 void RemoveOwnLease(const LeaseSection& section, const LeaseFile& lease);
 
-// Whether the two records describe the same configuration, field for field.
-bool SameConfiguration(const DisplayModeRecord& a, const DisplayModeRecord& b);
 // Whether the display shows exactly what a lease left by killed launchers switched it to, on the
 // server that lease was written for, and the lease names only what the server has: then its
 // recorded configuration is what to put back.
 bool LeaseApplies(const LeaseFile& lease, const XConnection& x, const RandrView& view,
                   const DisplayModeRecord& current);
-// Whether `record` names only what the server has: its CRTC and outputs, a mode that its output
-// lists, a rotation that the CRTC supports, a screen size within the limits.
-bool ServerHas(const XConnection& x, const RandrView& view, const DisplayModeRecord& record);
-// The same, as far as the screen resources alone tell: the CRTC, the outputs and the mode exist.
-bool ResourcesHold(const XConnection& x, const xcb_randr_get_screen_resources_current_reply_t& resources,
-                   const DisplayModeRecord& record);
+// The lease a launcher holds while its display is switched, and the configuration it puts back
+// when it ends last: from SaveCurrentMode to the restore.
+struct HeldLease {
+    DisplayModeRecord Recorded;
+    long Server;
+    LeaseFile File;
+    bool Written;  // by this launcher, for its switch
+};
 
 // The launcher's steps, in the order the launch sequence makes them. SaveCurrentMode hands its
 // record and view to TakeLeasedRecord, which puts a lease's recorded configuration in its place
@@ -91,15 +64,15 @@ bool ResourcesHold(const XConnection& x, const xcb_randr_get_screen_resources_cu
 // running, or writes a new one); the restore asks LeaveLease whether this launcher is the last,
 // and FinishLease drops the lease once the display has given its final answer.
 void TakeLeasedRecord(const LeaseSection& section, const XConnection& x, const RandrView& view,
-                      DisplayModeRecord& saved);
-void EnterLease(LeaseSection& section, const DisplayModeRecord& target);
+                      DisplayModeRecord& saved, HeldLease& held);
+void EnterLease(LeaseSection& section, const DisplayModeRecord& target, HeldLease& held);
 // False: other launchers still hold the lease, so the display stays as it is. True: `restore`
 // is what to put back (the lease's recorded configuration, or `restore` itself without a lease).
-bool LeaveLease(DisplayModeRecord& restore);
-void FinishLease(const LeaseSection& section, bool finalAnswer);
+bool LeaveLease(HeldLease& held, DisplayModeRecord& restore);
+void FinishLease(const LeaseSection& section, HeldLease& held, bool finalAnswer);
 // For a switch that was withheld: the lease this launcher entered is left (removed where it wrote
 // it; within the same section as the entry, so no other launcher joined it meanwhile).
-void WithdrawLease(const LeaseSection& section);
+void WithdrawLease(const LeaseSection& section, HeldLease& held);
 
 // How long after its first attempt the restore is tried again.
 constexpr int RestoreRetryMs = 10000;

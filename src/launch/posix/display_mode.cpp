@@ -19,9 +19,16 @@ namespace {
 const int FirstRetryPauseMs = 50;
 const int LongestRetryPauseMs = 1000;
 
-// A switch that a stop signal came before is not made, and then there is nothing to put back:
-// the screen is not changed twice for a program that is never started.
-bool SwitchWithheld = false;
+// What the provider keeps from one operation to the next. The operations are handed only the mode
+// records, which the launch sequence holds without looking inside, so what lasts from the switch
+// to the restore lives here, once for the process.
+struct BetweenOperations {
+    HeldLease Lease;
+    // A switch that a stop signal came before is not made, and then there is nothing to put back:
+    // the screen is not changed twice for a program that is never started.
+    bool SwitchWithheld;
+};
+BetweenOperations Kept = {{{}, 0, NoLeaseFile, false}, false};
 
 // Reads the display on a connection of the operation's own, keeping in `answer` how far it got
 // and what it saw on the way, and hands a ready view to `use`. After a stop signal nothing will
@@ -168,7 +175,7 @@ void SaveCurrentMode(DisplayModeRecord& savedMode) {
     BeginLeaseSection(section);
     WithView(savedMode.Answer, [&](const XConnection& x, const RandrView& view) {
         RecordCurrentMode(x, view, savedMode);
-        TakeLeasedRecord(section, x, view, savedMode);
+        TakeLeasedRecord(section, x, view, savedMode, Kept.Lease);
         KeepModeFigures(x, view, savedMode);
     });
     EndLeaseSection(section);
@@ -207,22 +214,22 @@ RestoreAnswer PutBack(LeaseSection& section, const DisplayModeRecord& record) {
 // (IsRestore) is made only by the last launcher on the display, and removes the lease once the
 // display has given its final answer; after a withheld switch it has nothing to do.
 void ApplyMode(const DisplayModeRecord& mode) {
-    if (!mode.Valid || (mode.IsRestore && SwitchWithheld))
+    if (!mode.Valid || (mode.IsRestore && Kept.SwitchWithheld))
         return;
     if (!mode.IsRestore && StopArrived()) {
-        SwitchWithheld = true;
+        Kept.SwitchWithheld = true;
         return;
     }
     LeaseSection section;
     BeginLeaseSection(section);
     DisplayModeRecord restore = mode;
     if (!mode.IsRestore) {
-        EnterLease(section, mode);
-        SwitchWithheld = SetConfiguration(mode) == Outcome::Withheld;
-        if (SwitchWithheld)
-            WithdrawLease(section);
-    } else if (LeaveLease(restore)) {
-        FinishLease(section, PutBack(section, restore) != RestoreAnswer::GaveUp);
+        EnterLease(section, mode, Kept.Lease);
+        Kept.SwitchWithheld = SetConfiguration(mode) == Outcome::Withheld;
+        if (Kept.SwitchWithheld)
+            WithdrawLease(section, Kept.Lease);
+    } else if (LeaveLease(Kept.Lease, restore)) {
+        FinishLease(section, Kept.Lease, PutBack(section, restore) != RestoreAnswer::GaveUp);
     }
     EndLeaseSection(section);
 }

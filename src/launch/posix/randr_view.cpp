@@ -243,3 +243,84 @@ void KeepModeFigures(const XConnection& x, const RandrView& view, DisplayModeRec
     record.Answer.VTotal = info->vtotal;
     record.Answer.ModeFlags = info->mode_flags;
 }
+
+namespace {
+
+const xcb_randr_get_output_info_reply_t* OutputInfo(const RandrView& view, uint32_t output) {
+    for (int i = 0; i < view.OutputCount; ++i) {
+        if (view.OutputIds[i] == output)
+            return view.Outputs[i];
+    }
+    return nullptr;
+}
+
+const xcb_randr_get_crtc_info_reply_t* CrtcInfo(const RandrView& view, uint32_t crtc) {
+    for (int i = 0; i < view.CrtcCount; ++i) {
+        if (view.CrtcIds[i] == crtc)
+            return view.Crtcs[i];
+    }
+    return nullptr;
+}
+
+bool ListsMode(const XConnection& x, const xcb_randr_get_output_info_reply_t& output, uint32_t mode) {
+    const xcb_randr_mode_t* modes = x.Api->OutputModes(&output);
+    for (int i = 0; i < output.num_modes; ++i) {
+        if (modes[i] == mode)
+            return true;
+    }
+    return false;
+}
+
+template <typename Id>
+bool Holds(const Id* ids, int count, uint32_t id) {
+    for (int i = 0; i < count; ++i) {
+        if (ids[i] == id)
+            return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+bool SameConfiguration(const DisplayModeRecord& a, const DisplayModeRecord& b) {
+    if (!a.Valid || !b.Valid || a.Crtc != b.Crtc || a.Output != b.Output || a.Mode != b.Mode || a.X != b.X ||
+        a.Y != b.Y || a.Rotation != b.Rotation || a.OutputCount != b.OutputCount || a.ScreenWidth != b.ScreenWidth ||
+        a.ScreenHeight != b.ScreenHeight || a.ScreenWidthMm != b.ScreenWidthMm || a.ScreenHeightMm != b.ScreenHeightMm)
+        return false;
+    for (int i = 0; i < a.OutputCount; ++i) {
+        if (a.Outputs[i] != b.Outputs[i])
+            return false;
+    }
+    return true;
+}
+
+bool ServerHas(const XConnection& x, const RandrView& view, const DisplayModeRecord& record) {
+    const xcb_randr_get_crtc_info_reply_t* crtc = CrtcInfo(view, record.Crtc);
+    const xcb_randr_get_output_info_reply_t* output = OutputInfo(view, record.Output);
+    if (!crtc || !output || !ListsMode(x, *output, record.Mode) || !Holds(record.Outputs, record.OutputCount, record.Output))
+        return false;
+    for (int i = 0; i < record.OutputCount; ++i) {
+        if (!OutputInfo(view, record.Outputs[i]))
+            return false;
+    }
+    // One rotation, and reflections, all among what the CRTC offers.
+    unsigned rotation = record.Rotation & 0x0F;
+    bool oneRotation = rotation && !(rotation & (rotation - 1));
+    const xcb_randr_get_screen_size_range_reply_t& range = *view.SizeRange;
+    return oneRotation && (record.Rotation & ~crtc->rotations) == 0 && range.min_width <= record.ScreenWidth &&
+           record.ScreenWidth <= range.max_width && range.min_height <= record.ScreenHeight &&
+           record.ScreenHeight <= range.max_height;
+}
+
+bool ResourcesHold(const XConnection& x, const xcb_randr_get_screen_resources_current_reply_t& resources,
+                   const DisplayModeRecord& record) {
+    const XcbApi& api = *x.Api;
+    const xcb_randr_mode_info_t* modes = api.ResourceModes(&resources);
+    bool mode = false;
+    for (int i = 0; i < resources.num_modes; ++i)
+        mode = mode || modes[i].id == record.Mode;
+    bool outputs = record.OutputCount >= 1 && record.OutputCount <= MaxModeOutputs;
+    for (int i = 0; outputs && i < record.OutputCount; ++i)
+        outputs = Holds(api.ResourceOutputs(&resources), resources.num_outputs, record.Outputs[i]);
+    return mode && outputs && Holds(api.ResourceCrtcs(&resources), resources.num_crtcs, record.Crtc);
+}

@@ -47,3 +47,12 @@ TargetResult RecordTargetMode(const XConnection& x, const RandrView& view, Displ
 constexpr int TargetWidth = 640;
 constexpr int TargetHeight = 480;
 constexpr int TargetDepth = 8;
+
+// Whether the two records describe the same configuration, field for field.
+bool SameConfiguration(const DisplayModeRecord& a, const DisplayModeRecord& b);
+// Whether `record` names only what the server has: its CRTC and outputs, a mode that its output
+// lists, a rotation that the CRTC supports, a screen size within the limits.
+bool ServerHas(const XConnection& x, const RandrView& view, const DisplayModeRecord& record);
+// The same, as far as the screen resources alone tell: the CRTC, the outputs and the mode exist.
+bool ResourcesHold(const XConnection& x, const xcb_randr_get_screen_resources_current_reply_t& resources,
+                   const DisplayModeRecord& record);

@@ -1,0 +1,86 @@
+#include "report_text.h"
+
+#include "launch/program_name.h"
+#include "lease_report.h"
+#include "report_wording.h"
+#include "text_form.h"
+
+namespace {
+
+const char TargetModeText[] = "640 x 480 at 8 bits per pixel";
+
+// Where the runner would look for the program and what it finds there.
+std::string LookLine(const ProgramLook& look) {
+    if (!look.NameResolved)
+        return Quoted(look.Name) + ": the name is too long to start";
+    std::string line = Quoted(look.Name) + ", looked for as " + Quoted(look.ResolvedName) + ": " +
+                       EntryOf(ProgramStateWording, look.Probe.State).Line;
+    return look.Probe.Detail.empty() ? line : line + " (" + look.Probe.Detail + ")";
+}
+
+std::string TaskLine(const CheckReport& report) {
+    if (report.Task.Name.empty())
+        return "none named";
+    std::string line = LookLine(report.Task);
+    if (HasDirectoryPart(report.Task.Name.c_str()))
+        line += "; it runs with the launcher's folder, " + Quoted(report.Task.RunsIn) +
+                ", as its current folder, not with its own";
+    return line;
+}
+
+std::string ProgramLine(const CheckReport& report) {
+    const char* role = EntryOf(RoleWording, report.Role).Line;
+    return report.Role == StartedProgram::None ? role : role + LookLine(report.Started);
+}
+
+std::string TargetLine(const CheckReport& report) {
+    return std::string(TargetModeText) +
+           (report.TargetAccepted ? ": accepted (tested only)"
+                                   : ": refused" + (report.Refusal.empty() ? "" : ": " + report.Refusal));
+}
+
+std::string OutcomeLine(const CheckReport& report) {
+    std::string status = " (exit status " + std::to_string(static_cast<int>(report.Result)) + ")";
+    if (report.Result == Outcome::Nothing && FallbackMissing(report))
+        return "Nothing would start: this screen cannot be set to 640 x 480 in 256 colours, and there is no "
+               "Morlix.exe here to run instead" + status;
+    std::string line = EntryOf(OutcomeWording, report.Result).Line + status;
+    if (report.Result == Outcome::Task || report.Result == Outcome::Fallback)
+        line += ", when the launcher starts in this folder";
+    return line;
+}
+
+void AddLine(std::string& out, const char* label, const std::string& text, int width) {
+    out += Wrapped(label, text, width);
+}
+
+}  // namespace
+
+std::string TextReport(const CheckReport& report, int width) {
+    const LaunchSettings& settings = report.Review.Settings;
+    std::string out;
+    AddLine(out, "Folder:        ", Quoted(report.Folder), width);
+    AddLine(out, "Settings file: ", EntryOf(SettingsFileWording, report.Review.File).Line, width);
+    AddLine(out, "ProjectName:   ", Quoted(settings.ProjectName), width);
+    AddLine(out, "TaskProgram:   ", Quoted(settings.TaskProgram), width);
+    if (report.Review.Warnings.empty())
+        AddLine(out, "Warnings:      ", "none", width);
+    else
+        AddLine(out, "Warnings:", "", width);
+    for (const SettingsWarning& warning : report.Review.Warnings)
+        AddLine(out, "  - ", warning.Message, width);
+    std::string guard = EntryOf(GuardWording, report.Guard).Line;
+    AddLine(out, "Guard:         ", report.GuardHolder.empty() ? guard : guard + ". " + report.GuardHolder, width);
+    if (!report.GuardFolder.empty())
+        AddLine(out, "Guard folder:  ", Quoted(report.GuardFolder) + ": " + report.GuardFolderReason, width);
+    AddLine(out, "Display:       ", report.Mode.Text, width);
+    if (report.Lease.Finding != LeaseFinding::None)
+        AddLine(out, "Display lease: ", LeaseLine(report.Lease), width);
+    AddLine(out, "Target mode:   ", TargetLine(report), width);
+    AddLine(out, "Switch:        ", EntryOf(ActionWording, report.Action).Line, width);
+    AddLine(out, "Task program:  ", TaskLine(report), width);
+    AddLine(out, "Program:       ", ProgramLine(report), width);
+    AddLine(out, "Outcome:       ", OutcomeLine(report), width);
+    AddLine(out, "To do:         ", report.NextStep, width);
+    return out;
+}

@@ -10,8 +10,6 @@
 
 namespace {
 
-const char TargetModeText[] = "640 x 480 at 8 bits per pixel";
-
 // The probe in place of the task program: made before the switch, so that a probe that cannot be
 // had changes nothing; the display is put back whatever came of its run.
 void RunProbeSwitched(TryReport& report, DisplayModeRecord& savedMode, DisplayModeRecord& targetMode) {
@@ -52,48 +50,6 @@ int StatusOf(const TryReport& report) {
     return ExitTryNoProbe;
 }
 
-std::string Size(int width, int height) { return std::to_string(width) + " x " + std::to_string(height); }
-
-// "A program started here gets 640 x 480 at 32 bits per pixel, without a palette."
-std::string GetsLine(const ScreenSeen& seen) {
-    if (!seen.Known)
-        return "A program started here finds no display to ask.";
-    return "A program started here gets " + Size(seen.Width, seen.Height) + " at " +
-           std::to_string(seen.BitsPerPixel) + " bits per pixel, " +
-           (seen.Palette ? "with a palette." : "without a palette.");
-}
-
-std::string DisplayLine(const TryReport& report) {
-    if (!report.Switched)
-        return "Nothing changed: the display shows " + report.Before.Text + ".";
-    if (report.Restored)
-        return "Switched to " + std::string(TargetModeText) + " for the probe's run, then back: " + report.After.Text +
-               ", as before (restored).";
-    return "Switched to " + std::string(TargetModeText) + " for the probe's run, but it did not come back: it was " +
-           report.Before.Text + ", and shows " + report.After.Text + ".";
-}
-
-std::string StateLine(const TryReport& report) {
-    switch (report.State) {
-    case TryState::Ran:
-        return GetsLine(report.Seen);
-    case TryState::Refused:
-        return "Nothing changed: this display refuses " + std::string(TargetModeText) +
-               (report.Refusal.empty() ? "" : " (" + report.Refusal + ")") +
-               ", so the launcher would start the fallback program \"Morlix.exe\" here, with the display as it is.";
-    case TryState::Nothing:
-        return "Nothing changed: Settings.ini names no task program, so the launcher would switch nothing and start "
-               "nothing here.";
-    case TryState::Held:
-        return "Nothing done: another launcher for this project holds the guard, so a launcher started now would end "
-               "at once. " + report.GuardHolder;
-    case TryState::NoProbe:
-        return report.Switched ? "The probe told nothing: " + report.Problem + "."
-                               : "Nothing changed: no probe could be made: " + report.Problem + ".";
-    }
-    return "";
-}
-
 std::string NextStepOf(const TryReport& report) {
     if (!report.Restored)
         return "Put the display back to " + report.Before.Text + " in the system's display settings" +
@@ -107,19 +63,6 @@ std::string NextStepOf(const TryReport& report) {
     }
     return "Try again; where it keeps failing, the reason above says what to change.";
 }
-
-const char* StateWord(TryState state) {
-    switch (state) {
-    case TryState::Ran: return "ran";
-    case TryState::Refused: return "refused";
-    case TryState::Nothing: return "nothing";
-    case TryState::Held: return "held";
-    case TryState::NoProbe: break;
-    }
-    return "no-probe";
-}
-
-std::string Flag(bool value) { return value ? "true" : "false"; }
 
 }  // namespace
 
@@ -163,34 +106,4 @@ TryReport TryHere() {
     report.Status = StatusOf(report);
     report.NextStep = NextStepOf(report);
     return report;
-}
-
-std::string TryText(const TryReport& report, int width) {
-    std::string out = Wrapped("", StateLine(report), width);
-    if (report.State == TryState::Ran) {
-        out += Wrapped("", SeenWords(report.Seen), width);
-        out += Wrapped("", PaletteWords(report.Seen), width);
-    }
-    out += Wrapped("Display: ", DisplayLine(report), width);
-    out += Wrapped("To do:   ", report.NextStep, width);
-    return out;
-}
-
-std::string TryJson(const TryReport& report) {
-    const ScreenSeen& seen = report.Seen;
-    bool ran = report.State == TryState::Ran && seen.Known;
-    auto number = [&](int value) { return ran ? std::to_string(value) : std::string("null"); };
-    std::string out = "{\"tool\":\"vgalaunch-check\",\"version\":\"" VGALAUNCH_VERSION "\"";
-    out += ",\"folder\":" + JsonString(report.Folder);
-    out += ",\"try\":{\"state\":\"" + std::string(StateWord(report.State)) + "\"";
-    out += ",\"width\":" + number(seen.Width) + ",\"height\":" + number(seen.Height);
-    out += ",\"bits_per_pixel\":" + number(seen.BitsPerPixel) + ",\"palette\":" + Flag(ran && seen.Palette);
-    out += ran ? SeenFields(seen) : "";
-    out += ",\"switched\":" + Flag(report.Switched) + ",\"restored\":" + Flag(report.Restored);
-    out += ",\"before\":" + JsonString(report.Before.Text) + ",\"after\":" + JsonString(report.After.Text);
-    out += ",\"refusal\":" + JsonString(report.Refusal) + ",\"refusal_code\":" + JsonString(report.RefusalCode);
-    out += ",\"guard_holder\":" + JsonString(report.GuardHolder) + ",\"problem\":" + JsonString(report.Problem) + "}";
-    out += ",\"exit_status\":" + std::to_string(report.Status);
-    out += ",\"next_step\":" + JsonString(report.NextStep) + "}\n";
-    return out;
 }

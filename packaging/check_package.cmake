@@ -2,9 +2,10 @@
 # the expected files under one top folder, texts with the platform's line ends, stripped programs
 # built for PLATFORM's processor (and, on Windows, the launcher a GUI program, the check a console
 # program, both carrying the manifest they need), the launcher within 32 KiB. On Linux also:
-# programs that need no C library newer than GLIBC, man pages that render without a warning, the
-# users' part of the README, the Debian copyright and changelog, and the .deb's files and fields
-# (MAINTAINER among them).
+# programs that need no C library newer than GLIBC and carry no .comment section, man pages that
+# render without a warning, the users' part of the README, the tarball's own README (and that man
+# finds its pages with its bin on PATH), the example desktop entry, the Debian copyright and
+# changelog, and the .deb's files and fields (MAINTAINER among them).
 #   cmake -DBUILD_DIR=... -DPACKAGE=vgalaunch-1.0.0-windows-x86 -DPLATFORM=windows-x86 -DVERSION=1.0.0
 #     -DGLIBC=2.34 -DMAINTAINER="Name <address>" -P check_package.cmake
 
@@ -156,8 +157,9 @@ endfunction()
 # The manifest embedded in FILE: well-formed, the assembly with the program's identity first; then,
 # without its comments: asInvoker; a compatibility section for
 # Vista and 7 and no later Windows (one that declares 8 or later can neither list nor set a mode
-# below 32 bits per pixel there); per-monitor-v2 DPI awareness, with dpiAware true/pm for the
-# systems that do not read dpiAwareness, each element in its own namespace.
+# below 32 bits per pixel there); DPI awareness per monitor as exactly the list "PerMonitorV2,
+# PerMonitor" (Windows 10 1607 knows only the second and reads no dpiAware beside it), with dpiAware
+# true/pm for the systems that do not read dpiAwareness, each element in its own namespace.
 function(expect_manifest file)
   read_manifest(${file} manifest)
   expect_well_formed(${file} "${manifest}")
@@ -187,7 +189,7 @@ function(expect_manifest file)
   set(settings "<application xmlns=\"urn:schemas-microsoft-com:asm.v3\"><windowsSettings>")
   set(dpi_aware "<dpiAware xmlns=\"http://schemas.microsoft.com/SMI/2005/WindowsSettings\">true/pm</dpiAware>")
   set(dpi_awareness
-    "<dpiAwareness xmlns=\"http://schemas.microsoft.com/SMI/2016/WindowsSettings\">PerMonitorV2</dpiAwareness>")
+    "<dpiAwareness xmlns=\"http://schemas.microsoft.com/SMI/2016/WindowsSettings\">PerMonitorV2, PerMonitor</dpiAwareness>")
   expect_words("${manifest}" "the manifest of ${file}"
     "<trustInfo xmlns=\"urn:schemas-microsoft-com:asm.v3\"><security><requestedPrivileges><requestedExecutionLevel level=\"asInvoker\" uiAccess=\"false\"/>"
     "<compatibility xmlns=\"urn:schemas-microsoft-com:compatibility.v1\"><application><supportedOS Id=\"${vista}\"/><supportedOS Id=\"${seven}\"/></application></compatibility>"
@@ -242,6 +244,45 @@ function(expect_words text what)
   endforeach()
 endfunction()
 
+# The tarball's top-level README, for the person who unpacked it: what is where, how to run the
+# programs from there and read their man pages, a menu entry, and how to remove it all. With the
+# tarball's bin on PATH, man finds the pages beside it: no "man -l" is needed.
+function(expect_tarball_readme top)
+  expect_line_ends(${top}/README lf)
+  file(READ ${top}/README readme)
+  expect_words("${readme}" README "^vgalaunch ${VERSION} for Linux" "bin/vgalaunch-check" "share/man/man1/"
+    "export PATH=" "man vgalaunch" "vgalaunch-example\\.desktop" "Path=" "Removing it" "lock files")
+  if(readme MATCHES "cmake|scripts/|@[A-Z_]+@")
+    fail("the tarball's README holds build instructions or an unreplaced variable")
+  endif()
+  execute_process(COMMAND ${CMAKE_COMMAND} -E env --unset=MANPATH "PATH=${top}/bin:$ENV{PATH}" man -w vgalaunch
+    OUTPUT_VARIABLE page OUTPUT_STRIP_TRAILING_WHITESPACE RESULT_VARIABLE found)
+  if(NOT found EQUAL 0 OR NOT page STREQUAL "${top}/share/man/man1/vgalaunch.1.gz")
+    fail("with the tarball's bin on PATH, man finds \"${page}\" (status ${found}), not the tarball's page")
+  endif()
+endfunction()
+
+# The example menu entry: a valid desktop entry that starts the launcher in the folder Path=
+# names, since the launcher finds Settings.ini and the programs in the folder it starts in.
+function(expect_desktop_entry file)
+  execute_process(COMMAND desktop-file-validate ${file} OUTPUT_VARIABLE problems ERROR_VARIABLE problems
+    RESULT_VARIABLE valid)
+  if(NOT valid EQUAL 0 OR NOT problems STREQUAL "")
+    fail("${file} is no valid desktop entry: ${problems}")
+  endif()
+  file(READ ${file} entry)
+  expect_words("${entry}" ${file} "^\\[Desktop Entry\\]\n" "\nType=Application\n" "\nExec=vgalaunch\n"
+    "\nPath=/[^\n]+\n")
+endfunction()
+
+# No section that only the compiler's ident fills: strip leaves .comment, which a program needs not.
+function(expect_no_comment_section file)
+  execute_process(COMMAND objdump -h ${file} OUTPUT_VARIABLE sections)
+  if(sections MATCHES " \\.comment ")
+    fail("${file} keeps its .comment section")
+  endif()
+endfunction()
+
 # The .deb: its files under /usr, and its fields.
 function(expect_deb deb)
   execute_process(COMMAND dpkg-deb -c ${deb} OUTPUT_VARIABLE listing RESULT_VARIABLE listed)
@@ -249,12 +290,17 @@ function(expect_deb deb)
     fail("cannot list ${deb}")
   endif()
   foreach(path usr/bin/vgalaunch usr/bin/vgalaunch-check usr/share/doc/vgalaunch/README.md
-      usr/share/doc/vgalaunch/LICENSE usr/share/doc/vgalaunch/copyright usr/share/doc/vgalaunch/changelog.gz
+      usr/share/doc/vgalaunch/copyright usr/share/doc/vgalaunch/changelog.gz
+      usr/share/doc/vgalaunch/vgalaunch-example.desktop
       usr/share/man/man1/vgalaunch.1.gz usr/share/man/man1/vgalaunch-check.1.gz)
     if(NOT listing MATCHES " \\./${path}\n")
       fail("${deb} holds no /${path}:\n${listing}")
     endif()
   endforeach()
+  # The licence is in copyright alone; the tarball's README belongs to the tarball.
+  if(listing MATCHES "/LICENSE\n" OR listing MATCHES " \\./usr/README\n")
+    fail("${deb} holds a separate LICENSE or the tarball's README:\n${listing}")
+  endif()
   execute_process(COMMAND dpkg-deb -f ${deb} Package Version Section Maintainer Depends Recommends
     OUTPUT_VARIABLE fields)
   expect_words("${fields}" ${deb} "Package: vgalaunch" "Version: ${VERSION}" "Section: utils"
@@ -277,8 +323,9 @@ if(PLATFORM MATCHES "^windows")
 else()
   set(archive ${BUILD_DIR}/${PACKAGE}.tar.gz)
   set(doc share/doc/vgalaunch)
-  set(expected bin/vgalaunch bin/vgalaunch-check ${doc}/README.md ${doc}/LICENSE ${doc}/copyright
-    ${doc}/changelog.gz ${doc}/examples/Settings.ini share/man/man1/vgalaunch.1.gz share/man/man1/vgalaunch-check.1.gz)
+  set(expected README bin/vgalaunch bin/vgalaunch-check ${doc}/README.md ${doc}/copyright ${doc}/changelog.gz
+    ${doc}/examples/Settings.ini ${doc}/vgalaunch-example.desktop share/man/man1/vgalaunch.1.gz
+    share/man/man1/vgalaunch-check.1.gz)
 endif()
 if(NOT EXISTS ${archive})
   fail("no ${archive}")
@@ -309,16 +356,17 @@ if(PLATFORM MATCHES "^windows")
   set(licence_file ${top}/LICENSE.txt)
 else()
   set(settings_file ${top}/${doc}/examples/Settings.ini)
-  set(licence_file ${top}/${doc}/LICENSE)
 endif()
 file(READ ${settings_file} settings)
 if(NOT settings MATCHES "#ProjectName:" OR NOT settings MATCHES "#PCTaskName:")
   fail("the example Settings.ini names no project or task program")
 endif()
 expect_line_ends(${settings_file} crlf)
-file(READ ${licence_file} licence)
-if(NOT licence MATCHES "MIT License" OR NOT licence MATCHES "Copyright \\(c\\) 2026 the vgalaunch developers")
-  fail("the licence is not the project's MIT licence")
+if(PLATFORM MATCHES "^windows")
+  file(READ ${licence_file} licence)
+  if(NOT licence MATCHES "MIT License" OR NOT licence MATCHES "Copyright \\(c\\) 2026 the vgalaunch developers")
+    fail("the licence is not the project's MIT licence")
+  endif()
 endif()
 
 if(PLATFORM MATCHES "^windows")
@@ -336,7 +384,8 @@ if(PLATFORM MATCHES "^windows")
   endif()
 else()
   expect_line_ends(${top}/${doc}/README.md lf)
-  expect_line_ends(${top}/${doc}/LICENSE lf)
+  expect_tarball_readme(${top})
+  expect_desktop_entry(${top}/${doc}/vgalaunch-example.desktop)
   # The user's part of the README: using the programs, not building them.
   file(READ ${top}/${doc}/README.md readme)
   expect_words("${readme}" README.md "## Settings.ini" "## vgalaunch-check" "## Platform details"
@@ -386,6 +435,8 @@ elseif(PLATFORM STREQUAL "windows-x64")
 elseif(PLATFORM STREQUAL "linux-x86_64")
   expect_elf(${top}/bin/vgalaunch)
   expect_elf(${top}/bin/vgalaunch-check)
+  expect_no_comment_section(${top}/bin/vgalaunch)
+  expect_no_comment_section(${top}/bin/vgalaunch-check)
 endif()
 file(REMOVE_RECURSE ${unpacked})
 message(STATUS "package check: ${archive} holds ${found}")

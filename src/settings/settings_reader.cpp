@@ -58,7 +58,8 @@ bool Refill(TokenReader& reader) {
     reader.Length = got;
     reader.Position = 0;
     if (const void* end = std::memchr(reader.Buffer, EndOfText, static_cast<size_t>(got))) {
-        reader.Length = static_cast<int>(static_cast<const unsigned char*>(end) - reader.Buffer);
+        // Below `got`, so it fits; no cast, since on 32-bit targets the difference is an int already.
+        reader.Length = static_cast<const unsigned char*>(end) - reader.Buffer;
         reader.Ended = true;
     }
     if (reader.Length > 0)

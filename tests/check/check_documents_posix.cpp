@@ -1,5 +1,6 @@
 // The exit statuses that the README, the man page and the zip's README.txt quote are the ones the
-// tool lists in its help, each with the help's meaning.
+// tool lists in its help, each with the help's meaning; the README's kinds of warning are the
+// tool's table of them.
 #include <gtest/gtest.h>
 
 #include <cctype>
@@ -10,6 +11,7 @@
 #include <string>
 
 #include "check_run.h"
+#include "warning_kinds.h"
 
 namespace {
 
@@ -22,12 +24,12 @@ std::string SourceFile(const std::string& path) {
     return text.str();
 }
 
-// Without double quotes and with each run of white space one blank: how a document quotes a name
-// or breaks its lines does not count.
+// Without double quotes and backquotes and with each run of white space one blank: how a document
+// quotes a name or breaks its lines does not count.
 std::string Plain(const std::string& text) {
     std::string plain;
     for (char c : text) {
-        if (c == '"')
+        if (c == '"' || c == '`')
             continue;
         bool blank = c == ' ' || c == '\n' || c == '\t';
         if (blank && (plain.empty() || plain.back() == ' '))
@@ -88,11 +90,18 @@ Statuses ReadmeStatuses(const std::string& markdown) {
     return statuses;
 }
 
+// A roff text with its escaped hyphens ("\-") as the hyphens they print.
+std::string Unescaped(std::string text) {
+    for (size_t at = text.find("\\-"); at != std::string::npos; at = text.find("\\-", at))
+        text.erase(at, 1);
+    return text;
+}
+
 // The text of a roff line: a font macro's words (joined, for the alternating ones such as .BR),
 // nothing for any other request.
 std::string RoffText(const std::string& line) {
     if (line.empty() || line[0] != '.')
-        return line;
+        return Unescaped(line);
     std::istringstream words(line.substr(1));
     std::string macro, word, text;
     words >> macro;
@@ -102,7 +111,7 @@ std::string RoffText(const std::string& line) {
         return "";
     while (words >> word)
         text += (text.empty() || alternating ? "" : " ") + word;
-    return text;
+    return Unescaped(text);
 }
 
 // The man page's EXIT STATUS section: each ".TP", ".B N" and the text up to the next ".TP".
@@ -138,9 +147,53 @@ std::set<int> ZipReadmeStatuses(const std::string& text) {
     return statuses;
 }
 
+// The rows of the README's table under "| warning kind | when |": each kind that the first cell
+// names (a row may name more than one, "`a`, `b`") with the row's second cell, and a kind named
+// twice in `twice`.
+std::map<std::string, std::string> ReadmeWarningKinds(const std::string& markdown, std::string& twice) {
+    std::istringstream lines(markdown);
+    std::map<std::string, std::string> kinds;
+    bool inTable = false;
+    for (std::string line; std::getline(lines, line);) {
+        if (line == "| warning kind | when |") {
+            inTable = true;
+            continue;
+        }
+        if (inTable && line.empty())
+            break;
+        size_t cellEnd = line.find(" | ");
+        if (!inTable || !StartsWith(line, "| `") || cellEnd == std::string::npos)
+            continue;
+        std::string when = line.substr(cellEnd + 3, line.size() - cellEnd - 5);
+        for (size_t open = line.find('`'); open < cellEnd; open = line.find('`', line.find('`', open + 1) + 1)) {
+            std::string kind = line.substr(open + 1, line.find('`', open + 1) - open - 1);
+            if (!kinds.emplace(kind, when).second)
+                twice = kind;
+        }
+    }
+    return kinds;
+}
+
+TEST(CheckDocuments, ListTheKindsOfWarningOfTheToolsTable) {
+    std::string twice;
+    std::map<std::string, std::string> readme = ReadmeWarningKinds(SourceFile("README.md"), twice);
+    EXPECT_EQ(twice, "") << "a kind named twice in the README";
+    std::set<std::string> table, listed;
+    for (const WarningKindRow& row : WarningKindRows) {
+        table.insert(row.Word);
+        auto quoted = readme.find(row.Word);
+        if (row.Platforms == WarningPlatforms::Windows && quoted != readme.end()) {
+            EXPECT_TRUE(StartsWith(quoted->second, "on Windows")) << row.Word << ": " << quoted->second;
+        }
+    }
+    for (const auto& entry : readme)
+        listed.insert(entry.first);
+    EXPECT_EQ(listed, table);
+}
+
 TEST(CheckDocuments, QuoteTheExitStatusesTheToolLists) {
     Statuses help = HelpStatuses();
-    ASSERT_EQ(Keys(help), (std::set<int>{0, 1, 2, 3, 4, 5})) << "the help's list";
+    ASSERT_EQ(Keys(help), (std::set<int>{0, 1, 2, 3, 4, 5, 6, 7})) << "the help's list";
     struct Document {
         const char* Name;
         Statuses Quoted;
@@ -163,7 +216,13 @@ TEST(CheckDocuments, QuoteTheExitStatusesTheToolLists) {
                                                               << meaning << "\"";
         }
     }
-    EXPECT_EQ(ZipReadmeStatuses(SourceFile("packaging/windows/README.txt")), Keys(help)) << "README.txt";
+    // On Windows there is never a display lease, so README.txt quotes the report's statuses alone.
+    std::set<int> reportStatuses;
+    for (const auto& entry : help) {
+        if (!StartsWith(entry.second, "--restore"))
+            reportStatuses.insert(entry.first);
+    }
+    EXPECT_EQ(ZipReadmeStatuses(SourceFile("packaging/windows/README.txt")), reportStatuses) << "README.txt";
 }
 
 }  // namespace

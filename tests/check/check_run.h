@@ -7,6 +7,7 @@
 
 #include "fixture_files.h"
 #include "test_process.h"
+#include "warning_kinds.h"
 
 struct CheckRun {
     bool Ended = false;  // false: it did not end within the time-out and was killed
@@ -34,10 +35,13 @@ std::string FullDevice();
 // The words of the platform's own that give the help ("/?" and "-?" on Windows).
 std::vector<std::string> PlatformHelpWords();
 
-// Whether the tool warns of `kind` on this platform where another platform need not:
-// "task-name-utf8" where program names are read in an ANSI code page, "guard-not-taken" for a
-// project name with a backslash where mutex names may not hold one.
-bool PlatformWarns(const std::string& kind);
+// Whether a warning that the table of kinds gives for `platforms` can arise on this platform.
+bool ArisesHere(WarningPlatforms platforms);
+// Whether program names are read in an ANSI code page that is not UTF-8, so that a task name in
+// UTF-8 is not found (Windows).
+bool NamesReadInAnsi();
+// Whether the guard refuses a project name with a backslash (a mutex name, on Windows).
+bool GuardRefusesBackslash();
 
 // Whether file names that differ only in case name different files.
 bool NamesDifferByCase();

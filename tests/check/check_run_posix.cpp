@@ -58,7 +58,9 @@ std::string FullDevice() { return "/dev/full"; }
 
 std::vector<std::string> PlatformHelpWords() { return {}; }
 
-bool PlatformWarns(const std::string&) { return false; }
+bool ArisesHere(WarningPlatforms platforms) { return platforms == WarningPlatforms::All; }
+bool NamesReadInAnsi() { return false; }
+bool GuardRefusesBackslash() { return false; }
 
 bool NamesDifferByCase() { return true; }
 

@@ -49,11 +49,9 @@ std::string FullDevice() { return "Z:\\dev\\full"; }
 
 std::vector<std::string> PlatformHelpWords() { return {"/?", "-?"}; }
 
-bool PlatformWarns(const std::string& kind) {
-    if (kind == "task-name-utf8")
-        return GetACP() != CP_UTF8;
-    return kind == "guard-not-taken";
-}
+bool ArisesHere(WarningPlatforms) { return true; }
+bool NamesReadInAnsi() { return GetACP() != CP_UTF8; }
+bool GuardRefusesBackslash() { return true; }
 
 bool NamesDifferByCase() { return false; }
 

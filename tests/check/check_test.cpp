@@ -237,12 +237,14 @@ protected:
     }
 };
 
+using Kinds = std::vector<std::string>;
+
 struct SettingsCase {
     const char* Name;
     std::string Bytes;
     std::string ProjectName;
     std::string TaskProgram;
-    std::vector<std::string> Warnings;  // kinds; one that PlatformWarns() names is dropped where it does not
+    std::vector<std::string> Warnings;  // kinds
     std::string MessageHas = "";        // words that the last warning's message holds
 };
 
@@ -252,16 +254,6 @@ std::string Utf16(const std::string& text) {
     for (char c : text)
         out += std::string(1, c) + '\0';
     return out;
-}
-
-std::vector<std::string> ExpectedHere(const std::vector<std::string>& kinds) {
-    std::vector<std::string> here;
-    for (const std::string& kind : kinds) {
-        bool platformOnly = kind == "task-name-utf8" || kind == "guard-not-taken";
-        if (!platformOnly || PlatformWarns(kind))
-            here.push_back(kind);
-    }
-    return here;
 }
 
 const std::vector<SettingsCase> SettingsCases = {
@@ -295,7 +287,7 @@ const std::vector<SettingsCase> SettingsCases = {
      "", "T.exe", {"byte-order-mark"}, "byte-order mark"},
     {"UTF-16 file", Utf16("#ProjectName: \"P\"\r\n#V: 1\r\n#PCTaskName: \"T\"\r\n"), "", "", {"utf16-file"}, "UTF-16"},
     {"task name in UTF-8", "#ProjectName: \"P\"\n#V: 1\n#PCTaskName: \"D\xC3\xA9mo\"\n", "P", "D\xC3\xA9mo.exe",
-     {"task-name-utf8"}, "code page"},
+     NamesReadInAnsi() ? Kinds{"task-name-utf8"} : Kinds{}, "code page"},
     {".exe inside the task value", "#ProjectName: \"P\"\n#V: 1\n#PCTaskName: \"Demo.exe\"\n", "P", "Demo.exe.exe",
      {"task-value-has-exe"}, "\"Demo.exe.exe\""},
     {"blank in the task name", "#ProjectName: \"P\"\n#V: 1\n#PCTaskName: \"My Game\"\n", "P", "My.exe",
@@ -309,20 +301,20 @@ const std::vector<SettingsCase> SettingsCases = {
     {"unquoted project name keeps its blank", "#ProjectName: Demo\n#V: 1\n#PCTaskName: \"T\"\n", "Demo ", "T.exe",
      {"project-name-trailing-blank"}, "\"Demo \" ends in a blank"},
     {"project name with a backslash", "#ProjectName: \"a\\b\"\n#V: 1\n#PCTaskName: \"T\"\n", "a\\b", "T.exe",
-     {"guard-not-taken"}, "No guard is taken"},
+     GuardRefusesBackslash() ? Kinds{"guard-not-taken"} : Kinds{}, "No guard is taken"},
 };
 
-// Warnings about a place in the file, which carry its line.
-const std::set<std::string> PlaceKinds = {
-    "task-value-unquoted", "task-value-has-exe", "task-name-blank", "task-name-utf8", "key-not-seen",
-    "key-misspelt", "key-in-comment", "key-repeated", "task-value-too-long", "task-value-missing",
-    "project-name-cut", "project-name-trailing-blank", "project-name-empty", "byte-order-mark", "no-break-space",
-    "task-value-single-quoted", "task-value-typographic-quotes", "task-name-empty", "ini-style-file"};
-
-void ExpectLineOf(json& warning) {
+// The warning's kind is one of the table's, one that arises here, with a line where it is about a
+// place in the file and none where not.
+void ExpectKindOf(json& warning) {
     std::string kind = Text(warning["kind"]);
+    const WarningKindRow* row = nullptr;
+    for (const WarningKindRow& entry : WarningKindRows)
+        row = kind == entry.Word ? &entry : row;
+    ASSERT_NE(row, nullptr) << kind << " is no kind of the table";
+    EXPECT_TRUE(ArisesHere(row->Platforms)) << kind;
     ASSERT_TRUE(warning.contains("line")) << kind;
-    if (PlaceKinds.count(kind))
+    if (row->HasLine)
         EXPECT_GE(Number(warning["line"]), 1) << kind;
     else
         EXPECT_TRUE(warning["line"].is_null()) << kind;
@@ -418,13 +410,12 @@ TEST_F(CheckTest, ReadsSettingsAsTheLauncherDoesAndWarnsOfWhatGoesWrong) {
         EXPECT_EQ(Text(report["settings_file"]), "found");
         EXPECT_EQ(Text(report["project_name"]), c.ProjectName);
         EXPECT_EQ(Text(report["task_program"]), c.TaskProgram);
-        std::vector<std::string> expected = ExpectedHere(c.Warnings);
-        EXPECT_EQ(WarningKinds(report), expected);
+        EXPECT_EQ(WarningKinds(report), c.Warnings);
         for (json& warning : report["warnings"]) {
             EXPECT_FALSE(Text(warning["message"]).empty());
-            ExpectLineOf(warning);
+            ExpectKindOf(warning);
         }
-        if (!c.MessageHas.empty() && !expected.empty() && !report["warnings"].empty()) {
+        if (!c.MessageHas.empty() && !c.Warnings.empty() && !report["warnings"].empty()) {
             std::string message = Text(report["warnings"].back()["message"]);
             EXPECT_NE(message.find(c.MessageHas), std::string::npos) << message;
         }
@@ -683,7 +674,7 @@ TEST_F(CheckTest, NamesAFileNearAMissingProgram) {
         EXPECT_EQ(Text((c.Task ? report["task"] : report["program"])["state"]), "missing");
         std::vector<std::string> near;
         for (json& warning : report["warnings"]) {
-            ExpectLineOf(warning);
+            ExpectKindOf(warning);
             if (Text(warning["kind"]) != "program-near-name")
                 continue;
             near.push_back(Text(warning["token"]));
@@ -879,7 +870,7 @@ TEST_F(CheckTest, SaysWhatCouldRunAnOldProgram) {
 
 // The project name's guard refused by the platform: a fixed word for why.
 TEST_F(CheckTest, GivesTheGuardsReasonAsAWord) {
-    if (!PlatformWarns("guard-not-taken"))
+    if (!GuardRefusesBackslash())
         GTEST_SKIP() << "every name gets a guard here (CheckGuardFolder has this platform's reasons)";
     Folder.Write("Settings.ini", "#ProjectName: \"a\\b\"\n#V: 1\n#PCTaskName: \"T\"\n");
     json report = Json();

@@ -6,6 +6,10 @@
 
 extern const char PathListSeparator;  // between the folders of PATH
 
+// Whether a command line of exactly "--help" or "--version" is answered (Linux, where the
+// launcher is a command in a terminal) rather than ignored like any other (Windows).
+extern const bool AnswersHelpWords;
+
 // Environment entries for a launcher that must find no display that accepts 640x480x8.
 std::vector<std::string> RefusingDisplayEnvironment();
 

@@ -8,6 +8,7 @@
 #include "x_server_posix.h"
 
 const char PathListSeparator = ':';
+const bool AnswersHelpWords = true;
 
 namespace {
 XServer AcceptingServer;

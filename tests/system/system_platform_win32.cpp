@@ -6,6 +6,7 @@
 #include "system_platform.h"
 
 const char PathListSeparator = ';';
+const bool AnswersHelpWords = false;
 
 // Without an X server Wine has no display that could take 640x480x8.
 std::vector<std::string> RefusingDisplayEnvironment() { return {}; }

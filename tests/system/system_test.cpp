@@ -98,6 +98,56 @@ TEST_F(RefusedPath, ArgumentsGivenToTheLauncherChangeNothing) {
     ExpectRanOnceAsChild(Folder, FallbackFile);
 }
 
+// Exactly "--help" or "--version" is answered on standard output where the launcher is a command
+// in a terminal, and starts nothing; every other command line, these words among others
+// included, is ignored and the run is as usual.
+TEST_F(RefusedPath, AnswersExactlyHelpOrVersionAndIgnoresEveryOtherCommandLine) {
+    struct Case {
+        std::vector<std::string> Arguments;
+        bool Answered;       // where the platform answers the two words
+        std::string Output;  // what the answer starts with
+    };
+    const Case cases[] = {
+        {{"--help"}, true, "Usage: vgalaunch\n"},
+        {{"--version"}, true, "vgalaunch " VGALAUNCH_VERSION "\n"},
+        {{"--help", "--version"}, false, ""},
+        {{"--version", "x"}, false, ""},
+        {{"-h"}, false, ""},
+        {{"--HELP"}, false, ""},
+        {{"--help "}, false, ""},
+        {{""}, false, ""},
+    };
+    std::vector<std::string> environment = Environment;
+    environment.push_back(Mark);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Arguments[0] + (c.Arguments.size() > 1 ? " " + c.Arguments[1] : ""));
+        TestFolder folder;
+        folder.Write("Settings.ini", SettingsFor("Help words", "Demo"));
+        folder.AddFixture(FallbackFile);
+        ProcessOutput output{folder.At("out.txt"), folder.At("err.txt")};
+        LauncherResult result = RunLauncherToEnd(folder.Path, environment, c.Arguments, output);
+        ASSERT_TRUE(result.Ended);
+        EXPECT_EQ(result.ExitStatus, 0);
+        std::string out = folder.Read("out.txt");
+        EXPECT_EQ(folder.Read("err.txt"), "");
+        if (c.Answered && AnswersHelpWords) {
+            EXPECT_EQ(out.rfind(c.Output, 0), 0u) << out;
+            EXPECT_TRUE(folder.Runs(FallbackFile).empty()) << "an answered command line starts nothing";
+        } else {
+            EXPECT_EQ(out, "");
+            ExpectRanOnceAsChild(folder, FallbackFile);
+        }
+    }
+    TestFolder folder;
+    ProcessOutput output{folder.At("out.txt"), folder.At("err.txt")};
+    ASSERT_TRUE(RunLauncherToEnd(folder.Path, Environment, {"--help"}, output).Ended);
+    if (AnswersHelpWords) {
+        std::string help = folder.Read("out.txt");
+        for (const char* words : {"Settings.ini", "Morlix.exe", "vgalaunch-check", "vgalaunch(1)", "  --version"})
+            EXPECT_NE(help.find(words), std::string::npos) << words << " in\n" << help;
+    }
+}
+
 TEST_F(RefusedPath, FallbackStillRunsWithoutASettingsFile) {
     Folder.AddFixture(FallbackFile);
     EXPECT_EQ(Run(Folder), 0);

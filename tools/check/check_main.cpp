@@ -6,8 +6,8 @@
 
 #include "check_report.h"
 #include "check_system.h"
+#include "check_platform.h"
 #include "exit_status.h"
-#include "lease_report.h"
 #include "report_json.h"
 #include "report_text.h"
 #include "try_probe.h"
@@ -36,10 +36,12 @@ const char HelpText[] =
     "              exit status 0 when the probe ran and the mode is back, 3, 4 and 5 as below with\n"
     "              nothing changed, 7 when the display did not take the mode back, 8 when the probe told\n"
     "              nothing\n"
-    "  --restore   the other action: put back now the mode that a display lease left by\n"
-    "              killed launchers records (Linux), where the next launcher would, and remove it;\n"
-    "              exit status 0 when it is back or nothing was left to put back, 6 when running\n"
-    "              launchers hold the lease, 7 when the display did not take the mode\n"
+    "  --restore   the other action: put the display back now where no launcher will.\n"
+    "              Linux: the mode that a display lease left by killed launchers records, where the\n"
+    "              next launcher would, and remove the lease. Windows: the mode that Windows keeps\n"
+    "              in its display settings (a launcher ended from Task Manager leaves its switch).\n"
+    "              Exit status 0 when it is back or there was nothing to put back, 6 when running\n"
+    "              launchers hold the lease (Linux), 7 when the display did not take the mode\n"
     "  -h, --help  print this help and exit\n";
 const char HelpRest[] =
     "  --version   print the version and exit\n"
@@ -106,7 +108,7 @@ int main(int argc, char** argv) {
             return Finish("vgalaunch-check " VGALAUNCH_VERSION "\n", 0);
         else if (options && (std::strcmp(argv[i], "--json") == 0 || IsPlatformJsonWord(argv[i])))
             json = true;
-        else if (options && std::strcmp(argv[i], "--restore") == 0)
+        else if (options && (std::strcmp(argv[i], "--restore") == 0 || IsPlatformRestoreWord(argv[i])))
             restore = true;
         else if (options && (std::strcmp(argv[i], "--try") == 0 || IsPlatformTryWord(argv[i])))
             tryHere = true;
@@ -127,7 +129,7 @@ int main(int argc, char** argv) {
     }
     if (restore) {
         int status = 0;
-        std::string text = RestoreLeaseNow(status);
+        std::string text = RestoreDisplayNow(status);
         return Finish(text, status);
     }
     CheckReport report = MakeReport();

@@ -39,3 +39,9 @@ ProgramProbe ProbeProgram(const char* resolvedName);
 std::string CurrentFolder();
 // The folder that holds the tool's own program file; empty when it cannot be told.
 std::string OwnFolder();
+
+// --restore, the tool's one change: puts the display back now where no launcher will (Linux: a
+// display lease left by killed launchers; Windows: the mode that Windows keeps in its display
+// settings, which the launcher's switch never writes). The text for a person and the tool's exit
+// status (exit_status.h).
+std::string RestoreDisplayNow(int& status);

@@ -71,17 +71,22 @@ void WarnOfPrograms(CheckReport& report) {
         return;
     WarnOfNearPrograms(report.Started.ResolvedName, false, warnings);
     warnings.push_back(MakeWarning(
-        "display-refused-no-fallback", 0, "",
+        WarningKind::DisplayRefusedNoFallback, 0, "",
         "This screen cannot be set to 640 x 480 in 256 colours (" + report.Refusal +
             "), and there is no \"Morlix.exe\" here to run instead, so the launcher would start nothing.",
         "Put the fallback program that comes with the task program here as \"Morlix.exe\" (a version that runs in "
         "any mode, or a note to the player), or start the launcher on a display that can show 256 colours."));
 }
 
+// Whether a warning names the file that was meant as Settings.ini, whose fix then is the one to give.
+bool NamesSettingsMeant(WarningKind kind) {
+    return kind == WarningKind::SettingsNearName || kind == WarningKind::SettingsElsewhere;
+}
+
 // What to do about a Settings.ini that the launcher does not read, where no file near it says more.
 std::string SettingsFileStep(const CheckReport& report) {
     const std::vector<SettingsWarning>& warnings = report.Review.Warnings;
-    if (!warnings.empty() && warnings[0].Kind.compare(0, 9, "settings-") == 0)
+    if (!warnings.empty() && NamesSettingsMeant(warnings[0].Kind))
         return "";
     switch (report.Review.File) {
     case SettingsFileState::Missing:
@@ -153,7 +158,7 @@ CheckReport MakeReport() {
         report.GuardReason = GuardRefusal(settings.ProjectName, guard);
         report.GuardCode = GuardRefusalCode(settings.ProjectName, guard);
         report.Review.Warnings.push_back(MakeWarning(
-            "guard-not-taken", 0, settings.ProjectName,
+            WarningKind::GuardNotTaken, 0, settings.ProjectName,
             "No guard is taken for the project name " + Quoted(settings.ProjectName) + ": " + report.GuardReason +
                 ". The launcher runs all the same, and launchers for this project do not exclude one another.",
             ""));

@@ -20,6 +20,8 @@ void EndOfRun();
 bool IsPlatformHelpWord(const char* argument);
 bool IsPlatformJsonWord(const char* argument);
 bool IsPlatformTryWord(const char* argument);
+// The same for --restore ("/restore" on Windows).
+bool IsPlatformRestoreWord(const char* argument);
 extern const char PlatformHelpLine[];
 
 // The folder the guard's lock files lie in, from the answer that CreateInstanceGuard kept, with why

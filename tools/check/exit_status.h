@@ -26,4 +26,6 @@ inline constexpr ExitStatusMeaning ExitStatusMeanings[] = {
     {ExitFallback, "the launcher would start the fallback program \"Morlix.exe\""},
     {ExitNothing, "the launcher would start nothing"},
     {ExitEndsAtOnce, "the launcher would end at once: another launcher for this project holds the guard"},
+    {ExitRestoreStillHeld, "--restore did nothing: running launchers hold the display lease"},
+    {ExitRestoreFailed, "--restore failed: the display did not take the mode back"},
 };

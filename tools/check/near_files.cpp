@@ -40,7 +40,7 @@ std::string ProgramWord(bool task) { return task ? "task program" : "fallback pr
 
 void Near(std::vector<SettingsWarning>& warnings, const std::string& file, const std::string& near,
           const std::string& what, const std::string& fix) {
-    warnings.push_back(MakeWarning("program-near-name", 0, near,
+    warnings.push_back(MakeWarning(WarningKind::ProgramNearName, 0, near,
                                    "There is no " + Quoted(file) + " here, but there is " + Quoted(near) + ": " + what,
                                    fix));
 }
@@ -148,7 +148,7 @@ void WarnOfSettingsElsewhere(const std::string& folder, std::vector<SettingsWarn
             !std::filesystem::is_regular_file(Joined(place, SettingsFileName), error))
             continue;
         warnings.insert(warnings.begin(),
-                        MakeWarning("settings-elsewhere", 0, place,
+                        MakeWarning(WarningKind::SettingsElsewhere, 0, place,
                                     "Settings.ini is in " + Quoted(place) +
                                         ", but the launcher reads it from the folder it starts in, " + Quoted(folder) +
                                         ".",

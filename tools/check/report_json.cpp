@@ -69,7 +69,7 @@ std::string JsonReport(const CheckReport& report) {
     for (size_t i = 0; i < report.Review.Warnings.size(); ++i) {
         const SettingsWarning& warning = report.Review.Warnings[i];
         out += i ? ",{" : "{";
-        out += "\"kind\":" + JsonString(warning.Kind) + JsonBytes("token", warning.Token) +
+        out += "\"kind\":" + JsonString(WordOf(warning.Kind)) + JsonBytes("token", warning.Token) +
                ",\"message\":" + JsonString(warning.Message) +
                ",\"line\":" + (warning.Line > 0 ? std::to_string(warning.Line) : "null") + "}";
     }

@@ -45,7 +45,7 @@ struct ReviewState {
     int OpenTaskLine = 0;
 };
 
-void Warn(ReviewState& state, const char* kind, int line, const std::string& token, const std::string& what,
+void Warn(ReviewState& state, WarningKind kind, int line, const std::string& token, const std::string& what,
           const std::string& fix = "") {
     state.Warnings.push_back(MakeWarning(kind, line, token, what, fix));
 }
@@ -132,7 +132,7 @@ void CheckNearKey(ReviewState& state, const std::string& token) {
     std::string glued = shape.Glued.substr(space);
     std::string right = RightForm(key, ValueMeant(state, glued, key == TaskKey), PlaceholderFor(key));
     if (space && shape.Hash && shape.Separator == ':' && token.compare(0, std::string(key).size(), key) == 0) {
-        Warn(state, "no-break-space", line, token,
+        Warn(state, WarningKind::NoBreakSpace, line, token,
              "After " + Quoted(key) + " stands a no-break space (the bytes " + HexBytes(shape.Glued.substr(0, space)) +
                  "), which looks like a blank but is none to the launcher: " + Quoted(token) +
                  " is one word, which it skips.",
@@ -140,7 +140,7 @@ void CheckNearKey(ReviewState& state, const std::string& token) {
         return;
     }
     bool colonAfter = !shape.Separator && Neighbour(state, 1).compare(0, 1, ":") == 0;
-    Warn(state, "key-misspelt", line, token,
+    Warn(state, WarningKind::KeyMisspelt, line, token,
          Quoted(token) + " is not the key " + Quoted(key) + ": " + HowItMisses(shape, key, hashBefore, colonAfter) +
              ", so the launcher skips it. Keys must match exactly, case included, with a blank after the colon.",
          "Write it as " + right + ".");
@@ -148,7 +148,7 @@ void CheckNearKey(ReviewState& state, const std::string& token) {
 
 void OnDroppedEnd(ReviewState& state, const std::string& token) {
     if (token == TaskKey || token == ProjectKey)
-        Warn(state, "key-not-seen", CurrentLine(state), token,
+        Warn(state, WarningKind::KeyNotSeen, CurrentLine(state), token,
              Quoted(token) + " directly follows the project name's value, which it ends; the launcher drops it unseen.",
              "Put another entry (for instance \"#Version: 1\") between them.");
     else
@@ -169,24 +169,24 @@ void WarnOfOpening(ReviewState& state, const std::string& token, int line) {
     std::string starts = Quoted(TaskNameOf(token) + ".exe");
     state.LastTaskWarning = static_cast<int>(state.Warnings.size());
     if (size_t space = NoBreakSpaceAt(token))
-        Warn(state, "no-break-space", line, token,
+        Warn(state, WarningKind::NoBreakSpace, line, token,
              "The task value " + Quoted(token) + " begins with a no-break space (the bytes " +
                  HexBytes(token.substr(0, space)) + "), which looks like a blank but is part of the value: the "
                  "launcher drops its first byte and starts " + starts + ".",
              "Type a plain blank after the colon: " + right + ".");
     else if (token[0] == '\'')
-        Warn(state, "task-value-single-quoted", line, token,
+        Warn(state, WarningKind::TaskValueSingleQuoted, line, token,
              "The task value " + Quoted(token) + " is in single quotes: the launcher drops only its first byte and "
                  "starts " + starts + ".",
              "Write it in double quotes, not single: " + right + ".");
     else if (TypographicQuoteAt(token))
-        Warn(state, "task-value-typographic-quotes", line, token,
+        Warn(state, WarningKind::TaskValueTypographicQuotes, line, token,
              "The task value " + Quoted(token) + " is in typographic quotes (curly ones, as a word processor "
                  "writes them), not the plain double quote: the launcher drops only its first byte and starts " +
                  starts + ".",
              "Write it in plain double quotes (in a plain text editor such as Notepad): " + right + ".");
     else
-        Warn(state, "task-value-unquoted", line, token,
+        Warn(state, WarningKind::TaskValueUnquoted, line, token,
              "The task value " + Quoted(token) + " has no opening double quote, so the launcher drops its first "
                  "byte, " + Quoted(token.substr(0, 1)) + ".",
              "Write it in double quotes: " + right + ".");
@@ -200,7 +200,7 @@ void OnTaskValue(ReviewState& state, const std::string& token) {
     std::string name = TaskNameOf(token);
     std::string meant = MeantValue(token, true);
     if (token[0] == '"' && name.empty())
-        Warn(state, "task-name-empty", line, token,
+        Warn(state, WarningKind::TaskNameEmpty, line, token,
              "The task value " + Quoted(token) + " gives an empty name: the launcher drops the first double quote "
                  "and ends the name at the next one, so it looks for \".exe\".",
              meant.empty()
@@ -208,13 +208,13 @@ void OnTaskValue(ReviewState& state, const std::string& token) {
                        "."
                  : "Write the name between one pair of double quotes: " + RightForm(TaskKey, meant, "") + ".");
     if (EndsWithIgnoringCase(name, ".exe"))
-        Warn(state, "task-value-has-exe", line, token,
+        Warn(state, WarningKind::TaskValueHasExe, line, token,
              "The task value " + Quoted(token) + " ends in \".exe\", and the launcher appends another: it starts " +
                  Quoted(name + ".exe") + ".",
              "Write the name without \".exe\": #PCTaskName: " + Quoted(name.substr(0, name.size() - 4)) + ".");
     std::string problem = Utf8NameProblem();
     if (!problem.empty() && HoldsUtf8Characters(name))
-        Warn(state, "task-name-utf8", line, token,
+        Warn(state, WarningKind::TaskNameUtf8, line, token,
              "The task name " + Quoted(name) + " holds UTF-8 characters. " + problem +
                  ", so a program saved under that name is not found.",
              "Save Settings.ini as ANSI (in Notepad: Save As, Encoding \"ANSI\"), or give the program a name of "
@@ -240,13 +240,13 @@ void CheckTaskBlank(ReviewState& state, const std::string& next) {
                        "launcher starts " + Quoted(TaskNameOf(open) + ".exe") + " and skips " + Quoted(next) + ".";
     size_t folderEnd = meant.find_last_of(PathSeparators);
     if (folderEnd != std::string::npos && folderEnd > open.size() - 1)
-        Warn(state, "task-name-blank", state.OpenTaskLine, open + " " + next,
+        Warn(state, WarningKind::TaskNameBlank, state.OpenTaskLine, open + " " + next,
              what + " The blank is in the folder " + Quoted(meant.substr(0, folderEnd)) +
                  ", not in the program's name.",
              "Put the launcher and Settings.ini in that folder, start the launcher there, and write the name alone: " +
                  RightForm(TaskKey, meant.substr(folderEnd + 1), TaskPlaceholder) + ".");
     else
-        Warn(state, "task-name-blank", state.OpenTaskLine, open + " " + next, what,
+        Warn(state, WarningKind::TaskNameBlank, state.OpenTaskLine, open + " " + next, what,
              "Give the program a name without blanks.");
 }
 
@@ -286,7 +286,7 @@ void GoThrough(ReviewState& state, const ScanEvent& event) {
         break;
     case SettingsEvent::TaskKeyAtEnd:
         state.TaskKeySeen = true;
-        Warn(state, "task-value-missing", CurrentLine(state), "",
+        Warn(state, WarningKind::TaskValueMissing, CurrentLine(state), "",
              "\"#PCTaskName:\" stands last in the file with no value after it, so it sets nothing.",
              "Write the program's name after it: " + RightForm(TaskKey, "", TaskPlaceholder) + ".");
         break;
@@ -298,7 +298,7 @@ void GoThrough(ReviewState& state, const ScanEvent& event) {
         ++state.TaskValues;
         state.LastTaskWarning = -1;
         state.TaskValueLine = CurrentLine(state);
-        Warn(state, "task-value-too-long", state.TaskValueLine, token,
+        Warn(state, WarningKind::TaskValueTooLong, state.TaskValueLine, token,
              "The task value " + Quoted(token) + " is too long: a task name holds at most 75 bytes before \".exe\". "
              "The launcher refuses it and has no task program.",
              "Give the program a shorter name, or start the launcher in the program's folder and write its name "
@@ -319,7 +319,7 @@ void GoThrough(ReviewState& state, const ScanEvent& event) {
     case SettingsEvent::ProjectValueEnded: {
         // A cut that falls behind the value's first double quote loses nothing the name keeps.
         if (state.ProjectNameCut && token.size() == SettingsTextCapacity - 1)
-            Warn(state, "project-name-cut", state.ProjectKeyLine, token,
+            Warn(state, WarningKind::ProjectNameCut, state.ProjectKeyLine, token,
                  "The project name is longer than 79 bytes: the launcher keeps only the first 79.",
                  "Give the project a shorter name.");
         state.ProjectNameEmpty = token.empty();
@@ -391,12 +391,12 @@ void WarnOfFile(ReviewState& state, const FileFacts& facts) {
     std::vector<SettingsWarning> scanned;
     scanned.swap(state.Warnings);
     if (facts.Utf16)
-        Warn(state, "utf16-file", 0, "",
+        Warn(state, WarningKind::Utf16File, 0, "",
              "The file is saved as UTF-16 (a zero byte at every other position), but the launcher reads single "
              "bytes and finds no key in it.",
              "Save it as ANSI, or as UTF-8 without a byte-order mark.");
     if (!facts.MarkedKey.empty())
-        Warn(state, "byte-order-mark", 1, facts.MarkedToken,
+        Warn(state, WarningKind::ByteOrderMark, 1, facts.MarkedToken,
              "The file starts with a UTF-8 byte-order mark (the bytes EF BB BF), which the launcher reads as part of "
              "the first word: " + Quoted(facts.MarkedToken) + " is not the key " + Quoted(facts.MarkedKey) + ".",
              "Save the file without a byte-order mark (ANSI, or \"UTF-8\" rather than \"UTF-8 with BOM\").");
@@ -404,7 +404,7 @@ void WarnOfFile(ReviewState& state, const FileFacts& facts) {
         state.LastTaskWarning += static_cast<int>(state.Warnings.size());
     state.Warnings.insert(state.Warnings.end(), scanned.begin(), scanned.end());
     for (const auto& [line, key] : facts.CommentedKeys)
-        Warn(state, "key-in-comment", line, key,
+        Warn(state, WarningKind::KeyInComment, line, key,
              "The line starts with \";\", which an INI reader takes for a comment, but the launcher knows no "
              "comments and reads " + Quoted(key) + " on it all the same.",
              "Delete the line if it is not meant to count.");
@@ -416,18 +416,18 @@ void WarnAfterScan(ReviewState& state, const LaunchSettings& settings, const Fil
         state.Warnings[static_cast<size_t>(state.LastTaskWarning)].Message +=
             " As it stands, the task program is " + Quoted(settings.TaskProgram) + ".";
     if (state.TaskValues > 1)
-        Warn(state, "key-repeated", state.TaskValueLine, TaskKey,
+        Warn(state, WarningKind::KeyRepeated, state.TaskValueLine, TaskKey,
              "\"#PCTaskName:\" is given " + std::to_string(state.TaskValues) +
                  " times; the last one wins, so the task program is " + Quoted(settings.TaskProgram) + ".",
              "Delete the lines that are not meant to count.");
     if (state.ProjectValues > 1)
-        Warn(state, "key-repeated", state.ProjectKeyLine, ProjectKey,
+        Warn(state, WarningKind::KeyRepeated, state.ProjectKeyLine, ProjectKey,
              "\"#ProjectName:\" is given " + std::to_string(state.ProjectValues) +
                  " times; the last one wins, so the project name is " + Quoted(settings.ProjectName) + ".",
              "Delete the lines that are not meant to count.");
     std::string project = settings.ProjectName;
     if (!project.empty() && project.back() == ' ')
-        Warn(state, "project-name-trailing-blank", state.ProjectKeyLine, project,
+        Warn(state, WarningKind::ProjectNameTrailingBlank, state.ProjectKeyLine, project,
              "The project name " + Quoted(project) + " ends in a blank: its value is not closed by a double quote, "
              "so the blank that follows every word stays part of the name, and of the guard's. A launcher whose "
              "project name is " + Quoted(project.substr(0, project.size() - 1)) + " does not exclude this one.",
@@ -436,16 +436,16 @@ void WarnAfterScan(ReviewState& state, const LaunchSettings& settings, const Fil
     bool taskHidden = facts.Utf16 || facts.MarkedKey == TaskKey;
     bool projectHidden = facts.Utf16 || facts.MarkedKey == ProjectKey;
     if (!state.TaskKeySeen && !taskHidden)
-        Warn(state, "task-key-missing", 0, "",
+        Warn(state, WarningKind::TaskKeyMissing, 0, "",
              "The file has no \"#PCTaskName:\" that the launcher sees, so it names no task program.",
              "Add the line " + RightForm(TaskKey, "", TaskPlaceholder) + ".");
     if (!state.ProjectKeySeen) {
         if (!projectHidden)
-            Warn(state, "project-key-missing", 0, "",
+            Warn(state, WarningKind::ProjectKeyMissing, 0, "",
                  "The file has no \"#ProjectName:\" that the launcher sees, so the project name is empty.",
                  "Add the line " + RightForm(ProjectKey, "", ProjectPlaceholder) + ".");
     } else if (state.ProjectNameEmpty) {
-        Warn(state, "project-name-empty", state.ProjectKeyLine, "",
+        Warn(state, WarningKind::ProjectNameEmpty, state.ProjectKeyLine, "",
              "\"#ProjectName:\" has no value, so the project name is empty.",
              "Write the project's name after it: " + RightForm(ProjectKey, "", ProjectPlaceholder) + ".");
     }
@@ -513,15 +513,15 @@ void WarnOfIniForm(ReviewState& state) {
     for (const SettingsWarning& warning : state.Warnings) {
         bool covered = false;
         for (const IniLine& line : lines) {
-            covered = covered || (line.Key && warning.Line == line.Line && warning.Kind == "key-misspelt") ||
-                      (line.Key == TaskKey && warning.Kind == "task-key-missing") ||
-                      (line.Key == ProjectKey && warning.Kind == "project-key-missing");
+            covered = covered || (line.Key && warning.Line == line.Line && warning.Kind == WarningKind::KeyMisspelt) ||
+                      (line.Key == TaskKey && warning.Kind == WarningKind::TaskKeyMissing) ||
+                      (line.Key == ProjectKey && warning.Kind == WarningKind::ProjectKeyMissing);
         }
         if (!covered)
             kept.push_back(warning);
     }
     state.Warnings.clear();
-    Warn(state, "ini-style-file", lines[0].Line, firstKey->Text,
+    Warn(state, WarningKind::IniStyleFile, lines[0].Line, firstKey->Text,
          "The file is written as an INI file (\"Key=value\" lines" +
              std::string(sections.empty() ? "" : ", sections in brackets") +
              "), but the launcher reads only words of the form #Key: \"value\" and skips these lines." +
@@ -549,7 +549,7 @@ void WarnOfNearNames(std::vector<SettingsWarning>& warnings) {
             why = "Windows hides known extensions such as \".txt\" and \".ini\", so a file that shows as "
                   "\"Settings.ini\" can really be named so";
         if (!why.empty())
-            warnings.push_back(MakeWarning("settings-near-name", 0, name,
+            warnings.push_back(MakeWarning(WarningKind::SettingsNearName, 0, name,
                                            "There is no \"Settings.ini\" here, but there is " + Quoted(name) + ": " +
                                                why + ". The launcher opens only \"Settings.ini\".",
                                            "Rename " + Quoted(name) + " to \"Settings.ini\"."));
@@ -558,7 +558,7 @@ void WarnOfNearNames(std::vector<SettingsWarning>& warnings) {
 
 }  // namespace
 
-SettingsWarning MakeWarning(const std::string& kind, int line, const std::string& token, const std::string& what,
+SettingsWarning MakeWarning(WarningKind kind, int line, const std::string& token, const std::string& what,
                             const std::string& fix) {
     std::string message = line > 0 ? "Line " + std::to_string(line) + ": " + what : what;
     return SettingsWarning{kind, token, fix.empty() ? message : message + " " + fix, line, fix};

@@ -6,9 +6,10 @@
 #include <vector>
 
 #include "launch/read_launch_settings.h"
+#include "warning_kinds.h"
 
 struct SettingsWarning {
-    std::string Kind;     // a fixed word for scripts, e.g. "task-value-unquoted"
+    WarningKind Kind;
     std::string Token;    // the token it is about, byte for byte; empty when there is none
     std::string Message;  // the same in words, with the fix and, for a place in the file, its line
     int Line = 0;         // the line of Settings.ini it is about, from 1; 0 when it is about no place
@@ -16,7 +17,7 @@ struct SettingsWarning {
 };
 
 // A warning; `what` and `fix` make up its message, after "Line N: " where it has a line.
-SettingsWarning MakeWarning(const std::string& kind, int line, const std::string& token, const std::string& what,
+SettingsWarning MakeWarning(WarningKind kind, int line, const std::string& token, const std::string& what,
                             const std::string& fix);
 
 struct SettingsReview {

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "check_platform.h"
+#include "display_answer.h"
 
 namespace {
 
@@ -40,6 +41,14 @@ std::string ListedDepthsText(int width, int height, int below) {
 }
 
 }  // namespace
+
+std::string DisplayAnswerText(long answer) {
+    for (const AnswerName& entry : AnswerNames) {
+        if (entry.Code == answer)
+            return std::string(entry.Name) + " (" + std::to_string(answer) + "): " + entry.Meaning;
+    }
+    return std::to_string(answer);
+}
 
 ModeFacts DescribeMode(const DisplayModeRecord& mode) {
     DEVMODEA record;

@@ -50,4 +50,6 @@ std::string PaletteStep(const ScreenSeen& seen, const std::string& taskProgram) 
            "color\", then OK.";
 }
 
-std::string RestoreAdvice() { return ", or sign out and in again: the switch lasts only for the session"; }
+std::string RestoreAdvice() {
+    return ", or with vgalaunch-check /restore, which puts back the mode Windows keeps in them";
+}

@@ -1,0 +1,55 @@
+// --restore on Windows: the mode that Windows keeps in its display settings, back now.
+#include <windows.h>
+
+#include <cstring>
+#include <string>
+
+#include "check_platform.h"
+#include "display_answer.h"
+#include "exit_status.h"
+
+namespace {
+
+// The mode `which` (ENUM_CURRENT_SETTINGS, ENUM_REGISTRY_SETTINGS) as a record; one naming no field
+// where it cannot be read.
+DisplayModeRecord ReadMode(DWORD which) {
+    DisplayModeRecord record;
+    std::memset(&record, 0, sizeof record);
+    DEVMODEA mode;
+    std::memset(&mode, 0, sizeof mode);
+    mode.dmSize = ModeRecordSize;
+    if (!EnumDisplaySettingsA(nullptr, which, &mode))
+        mode.dmFields = 0;
+    std::memcpy(record.Bytes, &mode, ModeRecordSize);
+    return record;
+}
+
+// The same size, depth, rate and place on the desktop.
+bool SameMode(const DisplayModeRecord& one, const DisplayModeRecord& other) {
+    DEVMODEA a, b;
+    std::memcpy(&a, one.Bytes, ModeRecordSize);
+    std::memcpy(&b, other.Bytes, ModeRecordSize);
+    return a.dmPelsWidth == b.dmPelsWidth && a.dmPelsHeight == b.dmPelsHeight && a.dmBitsPerPel == b.dmBitsPerPel &&
+           a.dmDisplayFrequency == b.dmDisplayFrequency && a.dmPosition.x == b.dmPosition.x &&
+           a.dmPosition.y == b.dmPosition.y;
+}
+
+}  // namespace
+
+// The launcher's switch is made for the session only (flags 0): Windows' stored settings still
+// hold the mode from before, and ChangeDisplaySettingsA(NULL, 0) puts them back in force.
+std::string RestoreDisplayNow(int& status) {
+    DisplayModeRecord stored = ReadMode(ENUM_REGISTRY_SETTINGS);
+    DisplayModeRecord current = ReadMode(ENUM_CURRENT_SETTINGS);
+    ModeFacts kept = DescribeMode(stored);
+    std::string what = "the mode Windows keeps in its display settings" + (kept.Known ? ", " + kept.Text : "");
+    status = 0;
+    if (kept.Known && NamesMode(current) && SameMode(stored, current))
+        return "Nothing to put back: the display shows " + what + ".\n";
+    LONG answer = ChangeDisplaySettingsA(nullptr, 0);
+    if (answer == DISP_CHANGE_SUCCESSFUL)
+        return "Put back: " + what + ".\n";
+    status = ExitRestoreFailed;
+    return "Not put back: " + what + ". Windows answers " + DisplayAnswerText(answer) +
+           ". Set the screen's usual resolution in Display settings (right-click the desktop).\n";
+}

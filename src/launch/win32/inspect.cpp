@@ -38,8 +38,8 @@ bool AskAsUnawareProgram() {
     auto set = user ? reinterpret_cast<SetContext>(
                           reinterpret_cast<void*>(GetProcAddress(user, "SetThreadDpiAwarenessContext")))
                     : nullptr;
-    // DPI_AWARENESS_CONTEXT_UNAWARE
-    return set && set(reinterpret_cast<HANDLE>(static_cast<intptr_t>(-1))) != nullptr;
+    const intptr_t unawareContext = -1;  // DPI_AWARENESS_CONTEXT_UNAWARE
+    return set && set(reinterpret_cast<HANDLE>(unawareContext)) != nullptr;
 }
 
 }  // namespace

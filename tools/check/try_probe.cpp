@@ -4,6 +4,7 @@
 
 const char ProbeArgument[] = "--try-probe";
 const char FindingsFileName[] = "findings";
+const char ProbeFolderPrefix[] = "vgalaunch-try-";
 
 namespace {
 
@@ -26,3 +27,9 @@ bool FindingsFrom(const std::string& bytes, ScreenSeen& seen) {
 }
 
 bool IsProbeRun(int argc, char** argv) { return argc == 1 && argv[0] && std::strcmp(argv[0], ProbeArgument) == 0; }
+
+bool IsProbeFolder(const std::string& path, char separator) {
+    size_t last = path.find_last_of(separator);
+    std::string name = last == std::string::npos ? path : path.substr(last + 1);
+    return name.compare(0, std::strlen(ProbeFolderPrefix), ProbeFolderPrefix) == 0;
+}

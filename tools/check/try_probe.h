@@ -36,3 +36,8 @@ int RunProbe();
 std::string FindingsBytes(const ScreenSeen& seen);
 bool FindingsFrom(const std::string& bytes, ScreenSeen& seen);
 extern const char FindingsFileName[];
+// The start of the private folder's name. The probe writes only into a folder so named, so that
+// the tool started by hand under the probe's command line leaves no file anywhere else.
+extern const char ProbeFolderPrefix[];
+// Whether the folder `path` (after its last `separator`) is named as a probe's folder.
+bool IsProbeFolder(const std::string& path, char separator);

@@ -81,7 +81,7 @@ bool CopyOwnFile(const std::string& target, std::string& problem) {
 std::string PrivateFolderIn(const char* parent) {
     if (!parent || parent[0] != '/')
         return "";
-    std::string name = Within(parent, "vgalaunch-try-XXXXXX");
+    std::string name = Within(parent, (std::string(ProbeFolderPrefix) + "XXXXXX").c_str());
     if (!mkdtemp(&name[0]))
         return "";
     struct statvfs volume;
@@ -138,7 +138,7 @@ int RunProbe() {
     const char* started = reinterpret_cast<const char*>(getauxval(AT_EXECFN));
     std::string name = started ? started : "";
     size_t slash = name.find_last_of('/');
-    if (slash == std::string::npos || slash == 0)
+    if (slash == std::string::npos || slash == 0 || !IsProbeFolder(name.substr(0, slash), '/'))
         return 1;
     ScreenSeen seen;
     SeeScreen(seen);

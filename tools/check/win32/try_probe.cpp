@@ -40,7 +40,7 @@ std::string NewFolder(std::string& problem) {
     if (parent.back() == '\\')
         parent.pop_back();
     for (int attempt = 0; attempt < 100; ++attempt) {
-        std::string folder = Within(parent, ("vgalaunch-try-" + std::to_string(GetCurrentProcessId()) + "-" +
+        std::string folder = Within(parent, (ProbeFolderPrefix + std::to_string(GetCurrentProcessId()) + "-" +
                                              std::to_string(attempt)).c_str());
         if (CreateDirectoryA(folder.c_str(), nullptr))
             return folder;
@@ -103,7 +103,7 @@ int RunProbe() {
     DWORD length = GetModuleFileNameA(nullptr, path, sizeof path);
     std::string name(path, length < sizeof path ? length : 0);
     size_t backslash = name.find_last_of('\\');
-    if (backslash == std::string::npos)
+    if (backslash == std::string::npos || !IsProbeFolder(name.substr(0, backslash), '\\'))
         return 1;
     ScreenSeen seen;
     SeeScreen(seen);

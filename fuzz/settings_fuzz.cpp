@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "settings/launch_settings.h"
+#include "settings/settings_reader.h"
 
 namespace {
 

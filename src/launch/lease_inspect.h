@@ -3,7 +3,7 @@
 // it with its display provider; on Windows no lease is kept, so there is never one to find.
 #pragma once
 
-#include "platform_records.h"  // DisplayModeRecord
+#include "display_records.h"  // DisplayModeRecord
 
 constexpr int LeaseTextCapacity = 512;
 

@@ -1,6 +1,8 @@
 // Everything a platform provides to the launcher's portable core. Each platform implements this
-// list in its own folder (src/launch/win32, src/launch/posix); its records come from that
-// folder's "platform_records.h", which the build puts on the include path.
+// list in two parts chosen apart, an OS part (src/launch/os/<part>: settings file, guard, runner)
+// and a display part (src/launch/display/<part>: the display mode); the records come from
+// "platform_records.h", which composes the two parts' records and which the build puts on the
+// include path.
 #pragma once
 
 #include "platform_records.h"  // DisplayModeRecord, InstanceGuard, SettingsFile
@@ -54,12 +56,24 @@ void ApplyMode(const DisplayModeRecord& mode);
 
 // --- Programs.
 
-// Starts `programName`, found in the current directory unless it has a directory part (see
-// ResolveProgramName), with `commandText` as its whole command line, and waits for it to end.
-// Returns its exit status, or -1 when nothing was started.
-int RunProgramAndWait(const char* programName, const char* commandText);
+// Starts the program by `resolvedName`, the name as the core resolved it (ResolveProgramName: a
+// bare name has CurrentDirectoryPrefix in front), with `commandText` as its whole command line,
+// and waits for it to end. Returns its exit status, or -1 when nothing was started.
+int RunProgramAndWait(const char* resolvedName, const char* commandText);
 
 // The platform's rule for a directory part: true when `name` holds a backslash, a slash or a colon.
 bool HasDirectoryPart(const char* name);
 // What a bare name gets in front so that it is found in the current directory only.
 extern const char CurrentDirectoryPrefix[];
+
+// --- What a provider may use.
+//
+// A provider implements the list above in its part's own files and includes, besides its
+// platform's headers:
+//   - this header, and its part's records (records/) and own headers;
+//   - launch/bounded_copy.h, the bounded copies into fixed buffers, which depend on nothing else;
+//   - nothing else of the core or of the settings reader: the core calls the providers, never
+//     the other way round;
+//   - a display part may build on the OS part of its platform (the X11 display on the POSIX guard
+//     folder, clock and ending signals), through that part's headers, named with their folder.
+// Tools that explain the answers include launch/platform_inspect.h, which no provider needs.

@@ -1,4 +1,4 @@
-// Name resolution and bounded copies, shared by the platforms' runners.
+// Name resolution: the name the core hands the runner (RunProgramAndWait).
 #pragma once
 
 constexpr int ResolvedNameCapacity = 260;
@@ -7,7 +7,3 @@ constexpr int ResolvedNameCapacity = 260;
 // directory part (HasDirectoryPart), otherwise CurrentDirectoryPrefix in front, so that a bare
 // name is found in the current directory only. False, with `resolved` empty, when it does not fit.
 bool ResolveProgramName(const char* programName, char (&resolved)[ResolvedNameCapacity]);
-
-// Copies `text` to `out` from `at` on, terminated, into a buffer of `capacity` bytes. Returns the
-// length of the whole text in `out`, or -1 when it does not fit; `out` is then terminated at `at`.
-int CopyText(const char* text, char* out, int at, int capacity);

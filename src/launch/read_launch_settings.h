@@ -3,7 +3,7 @@
 #pragma once
 
 #include "launch/platform.h"
-#include "settings/launch_settings.h"
+#include "settings/settings_reader.h"
 
 // Scans Settings.ini and closes it. A file that is missing or cannot be read gives empty fields.
 // `observer` listens to the scan and `fileState` receives what became of the open; either may be null.

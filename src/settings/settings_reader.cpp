@@ -1,6 +1,6 @@
 // Scans Settings.ini as a stream of white-space separated tokens and picks out the values of
 // "#PCTaskName:" and "#ProjectName:". Nothing else in the file means anything to the launcher.
-#include "settings/launch_settings.h"
+#include "settings/settings_reader.h"
 
 #include <cstring>
 

@@ -11,7 +11,7 @@
 
 #include <string>
 
-#include "check_platform.h"
+#include "check_display.h"
 #include "fixture_files.h"
 #include "named_cases.h"
 #include "x_server_posix.h"

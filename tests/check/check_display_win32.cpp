@@ -1,13 +1,14 @@
 // vgalaunch-check's Windows explanation of a refused 640x480x8, called directly under headless
 // Wine, which refuses it: Windows' answer, whether the display lists any mode below 32 bits per
-// pixel (read here from the display on its own), and why Windows 8 and later are not the cause.
+// pixel (read here from the display on its own). What it says of the Windows version is checked
+// where Wine is made to report one (check_windows_win32.cpp).
 #include <gtest/gtest.h>
 #include <windows.h>
 
 #include <set>
 #include <string>
 
-#include "check_platform.h"
+#include "check_display.h"
 
 namespace {
 
@@ -29,17 +30,13 @@ std::string DepthsBelow32() {
 
 }  // namespace
 
-TEST(CheckDisplay, ARefusalSaysWhatTheDisplayListsBelow32BitsAndThatWindowsEmulates8Bits) {
+TEST(CheckDisplay, ARefusalSaysWhatTheDisplayListsBelow32Bits) {
     DisplayModeRecord target;
     ASSERT_FALSE(TestTargetMode(target)) << "headless Wine accepts 640x480x8";
     std::string reason = ExplainRefusal(target);
     std::string below = DepthsBelow32();
     std::string listed = below.empty() ? "it lists no mode below 32 bits per pixel at all"
                                        : "below 32 bits per pixel it lists modes at " + below + " bits per pixel";
-    for (const std::string& words :
-         {std::string("DISP_CHANGE_BADMODE (-2)"), listed,
-          std::string("Windows 8 and later emulate 8-bit colour for programs that ask"),
-          std::string("a refusal comes from the display driver, a Remote Desktop session or a virtual machine's "
-                      "display, not from the Windows version")})
+    for (const std::string& words : {std::string("DISP_CHANGE_BADMODE (-2)"), listed})
         EXPECT_NE(reason.find(words), std::string::npos) << words << "\nin: " << reason;
 }

@@ -68,6 +68,18 @@ long long HolderPid(const TestProcess& launcher);
 // and the words that say what can run such a program.
 std::string OldProgramCode(const std::string& kind);
 std::string OldProgramWords();
+// The words of the one thing to do about such a program named Demo.exe, where the platform has a
+// way to start it (Linux: a script that runs it with Wine); empty where it has none.
+std::vector<std::string> OldProgramStepWords();
+
+// The platform's own words of the advice about `what`: "utf16" (a UTF-16 Settings.ini made single
+// bytes), "byte-order-mark" (the mark removed), "extra-ending" (why "Settings.ini.txt" looks like
+// Settings.ini): Linux commands and terms on Linux, Notepad and Explorer on Windows.
+std::string AdviceWords(const std::string& what);
+
+// Words that say how to get a display that accepts 640x480x8 where RefusingEnvironment() is in
+// force: on Linux the 8-bit Xorg recipe, under Wine its virtual desktop.
+std::string RemedyWords();
 // Makes the file one the platform would try to start (execute permission on Linux).
 void MakeStartable(const TestFolder& folder, const std::string& name);
 

@@ -84,7 +84,23 @@ std::string HolderWords(const TestProcess& launcher, const TestFolder& folder) {
 long long HolderPid(const TestProcess& launcher) { return launcher.Handle; }
 
 std::string OldProgramCode(const std::string&) { return "windows-program"; }
-std::string OldProgramWords() { return "Linux does not start by itself: make it a script"; }
+std::string OldProgramWords() {
+    return "Linux does not start by itself: give it another name and put in its place a #!/bin/sh script";
+}
+std::vector<std::string> OldProgramStepWords() {
+    return {"Rename the Windows program \"Demo.exe\" to \"Demo-windows.exe\"", "#!/bin/sh",
+            "exec wine Demo-windows.exe arg", "chmod +x Demo.exe", "wine-binfmt"};
+}
+
+std::string AdviceWords(const std::string& what) {
+    if (what == "utf16")
+        return "iconv -f UTF-16 -t UTF-8 Settings.ini > Settings.new && mv Settings.new Settings.ini";
+    if (what == "byte-order-mark")
+        return "sed -i '1s/^\\xEF\\xBB\\xBF//' Settings.ini";
+    return "an ending more than \"Settings.ini\"";
+}
+
+std::string RemedyWords() { return "xinit \"$(command -v vgalaunch)\" -- :2 vt$XDG_VTNR -depth 8"; }
 
 void MakeStartable(const TestFolder& folder, const std::string& name) { chmod(folder.At(name).c_str(), 0755); }
 

@@ -73,13 +73,30 @@ std::string RefusalWords() { return "DISP_CHANGE_BADMODE (-2)"; }
 std::string RefusalCodeHere() { return "disp-change-badmode"; }
 
 std::string HolderWords(const TestProcess&, const TestFolder&) {
-    return "open Task Manager (Ctrl+Shift+Esc) and look for \"vgalaunch.exe\" and for the task program, \"Demo.exe\"";
+    return "open Task Manager (Ctrl+Shift+Esc) and look for \"vgalaunch.exe\" and for the program it runs, "
+           "\"Demo.exe\" or \"Morlix.exe\"";
 }
 
 long long HolderPid(const TestProcess&) { return 0; }
 
 std::string OldProgramCode(const std::string& kind) { return kind; }
 std::string OldProgramWords() { return "64-bit Windows runs no MS-DOS or 16-bit program at all"; }
+std::vector<std::string> OldProgramStepWords() { return {}; }
+
+std::string AdviceWords(const std::string& what) {
+    if (what == "utf16")
+        return "Save it as ANSI";
+    if (what == "byte-order-mark")
+        return "\"UTF-8\" rather than \"UTF-8 with BOM\"";
+    return "Windows hides known extensions";
+}
+
+// The tests run under Wine, whose ntdll has an export of its own version.
+std::string RemedyWords() {
+    HMODULE ntdll = GetModuleHandleA("ntdll.dll");
+    bool wine = ntdll && GetProcAddress(ntdll, "wine_get_version");
+    return wine ? "Wine virtual desktop" : "outside Remote Desktop";
+}
 
 void MakeStartable(const TestFolder&, const std::string&) {}
 

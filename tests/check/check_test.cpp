@@ -284,14 +284,15 @@ const std::vector<SettingsCase> SettingsCases = {
     {"project key without a value", "#ProjectName: #V: 1\n#PCTaskName: \"T\"\n", "", "T.exe", {"project-name-empty"}},
     // What people write.
     {"UTF-8 byte-order mark before the first key", "\xEF\xBB\xBF#ProjectName: \"P\"\r\n#V: 1\r\n#PCTaskName: \"T\"\r\n",
-     "", "T.exe", {"byte-order-mark"}, "byte-order mark"},
-    {"UTF-16 file", Utf16("#ProjectName: \"P\"\r\n#V: 1\r\n#PCTaskName: \"T\"\r\n"), "", "", {"utf16-file"}, "UTF-16"},
+     "", "T.exe", {"byte-order-mark"}, AdviceWords("byte-order-mark")},
+    {"UTF-16 file", Utf16("#ProjectName: \"P\"\r\n#V: 1\r\n#PCTaskName: \"T\"\r\n"), "", "", {"utf16-file"},
+     AdviceWords("utf16")},
     {"task name in UTF-8", "#ProjectName: \"P\"\n#V: 1\n#PCTaskName: \"D\xC3\xA9mo\"\n", "P", "D\xC3\xA9mo.exe",
      NamesReadInAnsi() ? Kinds{"task-name-utf8"} : Kinds{}, "code page"},
     {".exe inside the task value", "#ProjectName: \"P\"\n#V: 1\n#PCTaskName: \"Demo.exe\"\n", "P", "Demo.exe.exe",
      {"task-value-has-exe"}, "\"Demo.exe.exe\""},
     {"blank in the task name", "#ProjectName: \"P\"\n#V: 1\n#PCTaskName: \"My Game\"\n", "P", "My.exe",
-     {"task-name-blank"}, "\"My.exe\""},
+     {"task-name-blank"}, "the launcher starts \"My.exe\" and skips 'Game\"'."},
     {"key on a comment line", "#ProjectName: \"P\"\n#V: 1\n; #PCTaskName: \"T\"\n", "P", "T.exe", {"key-in-comment"},
      "Line 3"},
     {"task key twice", "#PCTaskName: \"A\"\n#PCTaskName: \"B\"\n#ProjectName: \"P\"\n", "P", "B.exe",
@@ -300,6 +301,12 @@ const std::vector<SettingsCase> SettingsCases = {
      "T.exe", {"key-repeated"}, "the project name is \"B\""},
     {"unquoted project name keeps its blank", "#ProjectName: Demo\n#V: 1\n#PCTaskName: \"T\"\n", "Demo ", "T.exe",
      {"project-name-trailing-blank"}, "\"Demo \" ends in a blank"},
+    {"project name in single quotes", "#ProjectName: 'Demo Project'\n#V: 1\n#PCTaskName: \"T\"\n", "'Demo Project' ",
+     "T.exe", {"project-name-trailing-blank"}, "Write it in double quotes: #ProjectName: \"Demo Project\"."},
+    {"project name in typographic quotes",
+     "#ProjectName: \xE2\x80\x9C" "Demo Project\xE2\x80\x9D\n#V: 1\n#PCTaskName: \"T\"\n",
+     "\xE2\x80\x9C" "Demo Project\xE2\x80\x9D ", "T.exe", {"project-name-trailing-blank"},
+     "Write it in double quotes: #ProjectName: \"Demo Project\"."},
     {"project name with a backslash", "#ProjectName: \"a\\b\"\n#V: 1\n#PCTaskName: \"T\"\n", "a\\b", "T.exe",
      GuardRefusesBackslash() ? Kinds{"guard-not-taken"} : Kinds{}, "No guard is taken"},
 };
@@ -598,6 +605,7 @@ TEST_F(CheckTest, SaysWhatTheRefusingDisplayIsAndWhy) {
         for (const char* field : {"width", "height", "bits_per_pixel", "refresh_hz"})
             EXPECT_TRUE(display[field].is_null()) << field;
     }
+    EXPECT_NE(Text(display["remedy"]).find(RemedyWords()), std::string::npos) << display.dump();
     std::string text = Run(Folder).Out;
     EXPECT_NE(LineOf(text, "Target mode:").find(": refused"), std::string::npos) << text;
     EXPECT_NE(LineOf(text, "Switch:").find("leaves the display alone"), std::string::npos) << text;
@@ -628,8 +636,15 @@ TEST_F(CheckTest, NamesAFileMeantAsSettings) {
             continue;
         std::vector<std::string> near;
         for (json& warning : report["warnings"]) {
-            if (Text(warning["kind"]) == "settings-near-name")
-                near.push_back(Text(warning["token"]));
+            if (Text(warning["kind"]) != "settings-near-name")
+                continue;
+            near.push_back(Text(warning["token"]));
+            std::string message = Text(warning["message"]);
+            EXPECT_NE(message.find("Rename \"" + std::string(c.Name) + "\" to \"Settings.ini\"."), std::string::npos)
+                << message;
+            if (std::string(c.Name).size() > std::string("Settings.ini").size()) {
+                EXPECT_NE(message.find(AdviceWords("extra-ending")), std::string::npos) << message;
+            }
         }
         EXPECT_EQ(near, c.Near ? std::vector<std::string>{c.Name} : std::vector<std::string>{});
     }
@@ -644,6 +659,7 @@ TEST_F(CheckTest, NamesAFileNearAMissingProgram) {
         bool Task;              // the task program is missing; else the fallback program
         std::string Near;       // the file named
         std::string Says, Fix;  // in the warning's message
+        std::string NotSays = "";  // advice that would do nothing
     };
     std::string sep = Separator;
     std::vector<Case> cases = {
@@ -658,11 +674,25 @@ TEST_F(CheckTest, NamesAFileNearAMissingProgram) {
         {"fallback in a folder below", [](const TestFolder& f) { f.AddFixture("bin/Morlix.exe"); }, false,
          "bin" + sep + "Morlix.exe", "fallback program in the folder it starts in only",
          "Move \"bin" + sep + "Morlix.exe\" here."},
+        // The endings a person does not see or does not expect.
+        {"task with a second .exe", [](const TestFolder& f) { f.AddFixture("Demo.exe.exe"); }, true, "Demo.exe.exe",
+         "ends in \".exe\" twice", "Rename \"Demo.exe.exe\" to \"Demo.exe\".", "#PCTaskName:"},
+        {"task without an ending", [](const TestFolder& f) { f.AddFixture("Demo"); }, true, "Demo",
+         "no \".exe\" ending", "Rename \"Demo\" to \"Demo.exe\".", "#PCTaskName:"},
+        {"fallback with a second .exe", [](const TestFolder& f) { f.AddFixture("Morlix.exe.exe"); }, false,
+         "Morlix.exe.exe", "ends in \".exe\" twice", "Rename \"Morlix.exe.exe\" to \"Morlix.exe\"."},
+        {"fallback without an ending", [](const TestFolder& f) { f.AddFixture("Morlix"); }, false, "Morlix",
+         "no \".exe\" ending", "Rename \"Morlix\" to \"Morlix.exe\"."},
     };
-    if (NamesDifferByCase())
+    if (NamesDifferByCase()) {
         cases.push_back({"task in other case", [](const TestFolder& f) { f.AddFixture("demo.exe"); }, true, "demo.exe",
                          "names that differ in case are different files here",
-                         "Rename it to \"Demo.exe\", or write the name as it is: #PCTaskName: \"demo\"."});
+                         "Rename \"demo.exe\" to \"Demo.exe\", or write the name as it is: #PCTaskName: \"demo\"."});
+        // The launcher appends ".exe" in lower case: the name cannot be written so as to find it.
+        cases.push_back({"task whose ending is in capitals", [](const TestFolder& f) { f.AddFixture("Demo.EXE"); },
+                         true, "Demo.EXE", "names that differ in case are different files here",
+                         "Rename \"Demo.EXE\" to \"Demo.exe\".", "#PCTaskName:"});
+    }
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
         TestFolder folder;
@@ -681,6 +711,9 @@ TEST_F(CheckTest, NamesAFileNearAMissingProgram) {
             std::string message = Text(warning["message"]);
             EXPECT_NE(message.find(c.Says), std::string::npos) << message;
             EXPECT_NE(message.find(c.Fix), std::string::npos) << message;
+            if (!c.NotSays.empty()) {
+                EXPECT_EQ(message.find(c.NotSays), std::string::npos) << message;
+            }
         }
         EXPECT_EQ(near, std::vector<std::string>{c.Near});
     }
@@ -795,11 +828,68 @@ TEST_F(CheckTest, ARefusingDisplayWithoutTheFallbackSaysSoPlainly) {
               "no Morlix.exe here to run instead (exit status 4)");
 }
 
+// Where only the fallback program would start and all is as it should be, the one thing to do
+// says that nothing needs fixing, why "Morlix.exe" runs, and how to get a display that runs the
+// task program; the refusal says the same how. A refusal without "Morlix.exe" gives that how in
+// its fix.
+TEST_F(CheckTest, ARefusalSaysHowToGetTheModeAndThatNothingNeedsFixing) {
+    Folder.Write("Settings.ini", SettingsWithTask());
+    Folder.AddFixture(TaskFile);
+    Folder.AddFixture(FallbackFile);
+    json report = Json();
+    EXPECT_EQ(WarningKinds(report), std::vector<std::string>{});
+    EXPECT_EQ(Number(report["exit_status"]), 3);
+    std::string step = Text(report["next_step"]);
+    EXPECT_EQ(step.rfind("Nothing needs fixing in \"" + Text(report["folder"]) + "\"", 0), 0u) << step;
+    EXPECT_NE(step.find("so the launcher starts \"Morlix.exe\", as it should"), std::string::npos) << step;
+    EXPECT_NE(step.find("To run the task program, "), std::string::npos) << step;
+    EXPECT_EQ(step.find("all is well"), std::string::npos) << step;
+    std::string remedy = Text(report["display"]["remedy"]);
+    EXPECT_NE(remedy.find(RemedyWords()), std::string::npos) << remedy;
+    EXPECT_NE(step.find(remedy), std::string::npos) << step;
+    std::string text = Run(Folder).Out;
+    EXPECT_NE(LineOf(text, "Target mode:").find(RemedyWords()), std::string::npos) << text;
+
+    TestFolder bare;
+    bare.Write("Settings.ini", SettingsWithTask());
+    bare.AddFixture(TaskFile);
+    json refused = Json(bare);
+    ASSERT_EQ(WarningKinds(refused), std::vector<std::string>{"display-refused-no-fallback"});
+    EXPECT_NE(Text(refused["warnings"][0]["message"]).find(RemedyWords()), std::string::npos)
+        << Text(refused["warnings"][0]["message"]);
+}
+
+// The launcher started in the parent of many game folders, each with its own Morlix.exe: where
+// Settings.ini is found elsewhere, that is all there is to say, and nothing here is to be moved;
+// where it is not, at most two near files are named.
+TEST_F(CheckTest, NamesFewNearFilesAndNoneInAFolderThatIsNotTheGame) {
+    const int games = 5;
+    std::string check = Folder.At("game0/" + std::filesystem::path(CheckPath()).filename().string());
+    for (int i = 0; i < games; ++i) {
+        std::string game = "game" + std::to_string(i) + "/";
+        Folder.AddFixture(game + TaskFile);
+        Folder.AddFixture(game + FallbackFile);
+    }
+    std::filesystem::copy_file(CheckPath(), check);
+    Folder.Write("game0/Settings.ini", SettingsWithTask());
+    json report = json::parse(RunCheckAt(check, Folder.Path, {"--json"}, Environment).Out, nullptr, false);
+    ASSERT_FALSE(report.is_discarded());
+    EXPECT_EQ(WarningKinds(report), std::vector<std::string>{"settings-elsewhere"});
+    EXPECT_NE(Text(report["next_step"]).find("game0"), std::string::npos) << Text(report["next_step"]);
+
+    Folder.Write("Settings.ini", SettingsWithTask());
+    json here = Json();
+    int near = 0;
+    for (json& warning : here["warnings"])
+        near += Text(warning["kind"]) == "program-near-name";
+    EXPECT_EQ(near, 2) << here["warnings"].dump();
+}
+
 // The text fits the console: lines broken at blanks (80 columns where the width is not known),
 // nothing lost on the way, and the one thing to do last.
 TEST_F(CheckTest, WrapsTheTextToTheConsoleAndEndsWithTheThingToDo) {
     Folder.Write("Settings.ini", "#ProjectName: Demo of a Long Project Name\n#V: 1\n#PCTaskNmae: \"Demo\"\n"
-                                 "#PCTaskName: 'Demo'\n; #ProjectName: \"Other\"\n");
+                                 "#PCTaskName: \"Old Game\"\n#PCTaskName: 'Demo'\n; #ProjectName: \"Other\"\n");
     json report = Json();
     for (auto [columns, width] : {std::pair<const char*, size_t>{"COLUMNS", 80}, {"COLUMNS=50", 50}}) {
         SCOPED_TRACE(columns);
@@ -860,11 +950,15 @@ TEST_F(CheckTest, SaysWhatCouldRunAnOldProgram) {
         TestFolder folder;
         folder.Write("Settings.ini", SettingsWithTask());
         folder.Write(TaskFile, bytes);
+        folder.AddFixture(FallbackFile);
         MakeStartable(folder, TaskFile);
         json report = Json(folder);
         EXPECT_EQ(Text(report["task"]["state"]), "not-startable");
         EXPECT_EQ(Text(report["task"]["detail_code"]), OldProgramCode(name));
         EXPECT_NE(Text(report["task"]["detail"]).find(OldProgramWords()), std::string::npos) << report["task"].dump();
+        // The one thing to do says how, as the detail does.
+        for (const std::string& words : OldProgramStepWords())
+            EXPECT_NE(Text(report["next_step"]).find(words), std::string::npos) << Text(report["next_step"]);
     }
 }
 

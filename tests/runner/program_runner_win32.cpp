@@ -14,9 +14,17 @@
 
 #include "fixture_files.h"
 #include "launch/platform.h"
+#include "launch/program_name.h"
 #include "test_process.h"
 
 namespace {
+
+// The runner as the launch sequence calls it: the name resolved first, so that a bare name is
+// looked for in the current folder only.
+int RunResolved(const char* name, const char* commandText) {
+    char resolved[ResolvedNameCapacity];
+    return ResolveProgramName(name, resolved) ? RunProgramAndWait(resolved, commandText) : -1;
+}
 
 std::string CurrentFolder() {
     char path[MAX_PATH];
@@ -44,7 +52,7 @@ TEST_F(RunProgramAndWaitTest, ProgramSeesOnlyTheCommandTextTheCallersFolderAndEn
     Folder.AddFixture("Demo.exe");
     const std::string mark = "runner mark " + std::to_string(GetCurrentProcessId());
     ASSERT_TRUE(SetEnvironmentVariableA("VGALAUNCH_TEST_MARK", mark.c_str()));
-    int result = RunProgramAndWait("Demo.exe", "arg");
+    int result = RunResolved("Demo.exe", "arg");
     SetEnvironmentVariableA("VGALAUNCH_TEST_MARK", nullptr);
 
     EXPECT_EQ(result, 0);
@@ -73,7 +81,7 @@ TEST_F(RunProgramAndWaitTest, ReturnsTheExitCodeReadAsSigned) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.steps);
         Folder.Write("Code.exe.do", c.steps);
-        EXPECT_EQ(RunProgramAndWait("Code.exe", "arg"), c.expected);
+        EXPECT_EQ(RunResolved("Code.exe", "arg"), c.expected);
     }
     EXPECT_EQ(Folder.Runs("Code.exe").size(), std::size(cases));
 }
@@ -85,7 +93,7 @@ TEST_F(RunProgramAndWaitTest, WaitsUntilTheProgramEnds) {
         if (Folder.WaitForRuns("Slow.exe", 1, 60000))
             Folder.Release("Slow.exe");
     });
-    int result = RunProgramAndWait("Slow.exe", "arg");
+    int result = RunResolved("Slow.exe", "arg");
     bool released = Folder.Exists("Slow.exe.release");
     releaser.join();
     EXPECT_EQ(result, 4);
@@ -110,7 +118,7 @@ TEST_F(RunProgramAndWaitTest, StartsNothingForWhatIsNoProgramInTheCurrentFolder)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        EXPECT_EQ(RunProgramAndWait(c.name, "arg"), -1);
+        EXPECT_EQ(RunResolved(c.name, "arg"), -1);
     }
     EXPECT_FALSE(Folder.Exists("Demo.exe.ran"));
     EXPECT_FALSE(Folder.Exists("Other.exe.ran"));
@@ -119,7 +127,7 @@ TEST_F(RunProgramAndWaitTest, StartsNothingForWhatIsNoProgramInTheCurrentFolder)
 TEST_F(RunProgramAndWaitTest, ReadOnlyProgramStarts) {
     Folder.AddFixture("Demo.exe", "exit 3\n");
     ASSERT_TRUE(SetFileAttributesA("Demo.exe", FILE_ATTRIBUTE_READONLY));
-    int result = RunProgramAndWait("Demo.exe", "arg");
+    int result = RunResolved("Demo.exe", "arg");
     SetFileAttributesA("Demo.exe", FILE_ATTRIBUTE_NORMAL);  // so that the folder can be removed
     EXPECT_EQ(result, 3);
     EXPECT_EQ(Folder.Runs("Demo.exe").size(), 1u);
@@ -134,7 +142,7 @@ TEST_F(RunProgramAndWaitTest, NamesWithDirectoryPartAreUsedAsTheyStand) {
                                  drive + "Top.exe"};
     for (const auto& name : names) {
         SCOPED_TRACE(name);
-        EXPECT_EQ(RunProgramAndWait(name.c_str(), "arg"), name == drive + "Top.exe" ? 0 : 11);
+        EXPECT_EQ(RunResolved(name.c_str(), "arg"), name == drive + "Top.exe" ? 0 : 11);
     }
     auto runs = Folder.Runs("Task.exe");
     ASSERT_EQ(runs.size(), 3u);
@@ -159,7 +167,7 @@ TEST_F(RunProgramAndWaitTest, BareNameOnThePathOrBesideTheCallerIsNotStarted) {
     DWORD length = GetEnvironmentVariableA("PATH", path, sizeof(path));
     const std::string oldPath(path, length);
     ASSERT_TRUE(SetEnvironmentVariableA("PATH", (onPath.Path + ";" + oldPath).c_str()));
-    int result = RunProgramAndWait(name.c_str(), "arg");
+    int result = RunResolved(name.c_str(), "arg");
     SetEnvironmentVariableA("PATH", oldPath.c_str());
 
     EXPECT_EQ(result, -1);
@@ -167,7 +175,7 @@ TEST_F(RunProgramAndWaitTest, BareNameOnThePathOrBesideTheCallerIsNotStarted) {
     EXPECT_FALSE(onPath.Exists(name + ".ran"));
     // The same name in the current folder is started.
     Folder.AddFixture(name, "exit 9\n");
-    EXPECT_EQ(RunProgramAndWait(name.c_str(), "arg"), 9);
+    EXPECT_EQ(RunResolved(name.c_str(), "arg"), 9);
 }
 
 struct DescriptorCase {
@@ -202,7 +210,7 @@ TEST_F(RunProgramAndWaitTest, ProgramWritesThroughDescriptorsItInheritedByNumber
         int descriptor = OpenDescriptor(file, c);
         ASSERT_GE(descriptor, 3);
         Folder.Write("Writer.exe.do", "write " + std::to_string(descriptor) + " hello\n");
-        EXPECT_EQ(RunProgramAndWait("Writer.exe", "arg"), 0);
+        EXPECT_EQ(RunResolved("Writer.exe", "arg"), 0);
         EXPECT_EQ(_setmode(descriptor, _O_BINARY), (c.openFlags & _O_TEXT) ? _O_TEXT : _O_BINARY)
             << "the caller's descriptor keeps its mode";
         _close(descriptor);
@@ -214,7 +222,7 @@ TEST_F(RunProgramAndWaitTest, ProgramWritesIntoAnInheritedPipe) {
     int ends[2];
     ASSERT_EQ(_pipe(ends, 4096, _O_BINARY), 0);
     Folder.AddFixture("Writer.exe", "write " + std::to_string(ends[1]) + " through the pipe\n");
-    EXPECT_EQ(RunProgramAndWait("Writer.exe", "arg"), 0);
+    EXPECT_EQ(RunResolved("Writer.exe", "arg"), 0);
     _close(ends[1]);
     std::string got;
     char buffer[256];
@@ -232,7 +240,7 @@ TEST_F(RunProgramAndWaitTest, DescriptorsAboveTheHandedOnRangeDoNotUpsetTheStart
     int low = _open("low.txt", _O_WRONLY | _O_CREAT | _O_BINARY, _S_IREAD | _S_IWRITE);
     ASSERT_GE(low, 0);
     Folder.AddFixture("Writer.exe", "write " + std::to_string(low) + " low\n");
-    EXPECT_EQ(RunProgramAndWait("Writer.exe", "arg"), 0);
+    EXPECT_EQ(RunResolved("Writer.exe", "arg"), 0);
     _close(low);
     _close(2000);
     EXPECT_EQ(Folder.Read("low.txt"), "low\n");

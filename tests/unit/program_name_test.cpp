@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "launch/bounded_copy.h"
 #include "launch/platform.h"
 #include "launch/program_name.h"
 #include "program_name_platform.h"

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "named_cases.h"
-#include "settings/launch_settings.h"
+#include "settings/settings_reader.h"
 
 namespace {
 

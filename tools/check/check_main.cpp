@@ -5,8 +5,8 @@
 #include <string>
 
 #include "check_report.h"
-#include "check_system.h"
-#include "check_platform.h"
+#include "check_display.h"
+#include "check_os.h"
 #include "exit_status.h"
 #include "report_json.h"
 #include "report_text.h"

@@ -1,9 +1,10 @@
 #include "check_report.h"
 
 #include "launch/launch_decision.h"
+#include "launch/launch_questions.h"
 #include "launch/launch_sequence.h"
 #include "launch/program_name.h"
-#include "check_system.h"
+#include "check_os.h"
 #include "lease_report.h"
 #include "near_files.h"
 #include "text_form.h"
@@ -63,19 +64,27 @@ Outcome OutcomeOf(const CheckReport& report) {
 }
 
 // Where the launcher would start nothing, the warnings that say why the program is not found.
+// Where Settings.ini lies in another folder, this one is the wrong folder: nothing in it is to be
+// moved or added.
 void WarnOfPrograms(CheckReport& report) {
     std::vector<SettingsWarning>& warnings = report.Review.Warnings;
+    for (const SettingsWarning& warning : warnings) {
+        if (warning.Kind == WarningKind::SettingsElsewhere)
+            return;
+    }
     if (report.Task.NameResolved && report.Task.Probe.State == ProgramState::Missing)
         WarnOfNearPrograms(report.Task.ResolvedName, true, warnings);
     if (!FallbackMissing(report))
         return;
     WarnOfNearPrograms(report.Started.ResolvedName, false, warnings);
+    std::string display = report.Remedy.empty() ? "start the launcher on a display that can show 256 colours"
+                                                : report.Remedy;
     warnings.push_back(MakeWarning(
         WarningKind::DisplayRefusedNoFallback, 0, "",
         "This screen cannot be set to 640 x 480 in 256 colours (" + report.Refusal +
             "), and there is no \"Morlix.exe\" here to run instead, so the launcher would start nothing.",
         "Put the fallback program that comes with the task program here as \"Morlix.exe\" (a version that runs in "
-        "any mode, or a note to the player), or start the launcher on a display that can show 256 colours."));
+        "any mode, or a note to the player), or " + display + "."));
 }
 
 // Whether a warning names the file that was meant as Settings.ini, whose fix then is the one to give.
@@ -119,6 +128,9 @@ std::string NextStepOf(const CheckReport& report) {
     // The fallback starts here, but on a display that takes the mode the task program would not.
     const ProgramLook& task = report.Task;
     if (report.Result == Outcome::Fallback && !task.Name.empty() && !Startable(task)) {
+        std::string remedy = ProgramRemedy(task.ResolvedName, task.Probe);
+        if (!remedy.empty())
+            return remedy + " On a display that can show 256 colours the launcher would then start it.";
         std::string name = task.ResolvedName.empty() ? task.Name : task.ResolvedName;
         std::string where = task.NameResolved && task.Probe.State == ProgramState::Missing
                                 ? Quoted(task.Name) + " in " + Quoted(report.Folder)
@@ -126,6 +138,11 @@ std::string NextStepOf(const CheckReport& report) {
         return "Put the task program " + where +
                ": on a display that can show 256 colours the launcher would start it.";
     }
+    // The person reading this is often the one whose task program does not start.
+    if (report.Result == Outcome::Fallback)
+        return "Nothing needs fixing in " + Quoted(report.Folder) + ": this screen cannot show 640 x 480 in 256 "
+               "colours, so the launcher starts \"Morlix.exe\", as it should." +
+               (report.Remedy.empty() ? "" : " To run the task program, " + report.Remedy + ".");
     if (report.Result != Outcome::Nothing)
         return "Nothing: all is well when the launcher starts in " + Quoted(report.Folder) + ".";
     if (report.Role == StartedProgram::None)
@@ -135,7 +152,19 @@ std::string NextStepOf(const CheckReport& report) {
         return "Give the task program a shorter name.";
     if (look.Probe.State == ProgramState::Missing)
         return "Put " + Quoted(look.Name) + " in " + Quoted(report.Folder) + ", or name the program that is there.";
-    return "Put the program itself in place of " + Quoted(look.ResolvedName) + ".";
+    std::string remedy = ProgramRemedy(look.ResolvedName, look.Probe);
+    return remedy.empty() ? "Put the program itself in place of " + Quoted(look.ResolvedName) + "." : remedy;
+}
+
+// The task program's own compatibility layers, and where it runs at 640 x 480, what it gets in
+// colours there.
+void WeighColours(CheckReport& report) {
+    ProgramLook& task = report.Task;
+    if (!task.NameResolved)
+        return;
+    task.Compatibility = CompatibilityLayers(task.ResolvedName);
+    if (report.Action == DisplayAction::SwitchForRun)
+        report.ColourAdvice = ColourAdvice(task.ResolvedName, task.Compatibility);
 }
 
 }  // namespace
@@ -151,8 +180,15 @@ CheckReport MakeReport() {
     if (report.Review.File == SettingsFileState::Missing)
         WarnOfSettingsElsewhere(report.Folder, report.Review.Warnings);
     const LaunchSettings& settings = report.Review.Settings;
-    GuardAnswer guard;
-    report.Guard = ProbeGuard(settings.ProjectName, &guard);
+    // The launcher's own questions, and below its own decision on them. The guard is freed at once;
+    // the display is looked at even where the guard is held elsewhere, and reported as the launcher
+    // would find it once free.
+    InstanceGuard guardRecord;
+    DisplayModeRecord savedMode;
+    DisplayModeRecord targetMode;
+    LaunchAnswers answers = AskLaunchQuestions(settings, GuardUse::Probed, guardRecord, savedMode, targetMode);
+    report.Guard = answers.Guard;
+    const GuardAnswer& guard = guardRecord.Answer;
     report.GuardFolder = GuardFolder(guard, report.GuardFolderReason);
     if (report.Guard == GuardState::NotCreated && settings.ProjectName[0]) {
         report.GuardReason = GuardRefusal(settings.ProjectName, guard);
@@ -169,20 +205,11 @@ CheckReport MakeReport() {
         report.GuardHolder = FindGuardHolder(guard, settings.TaskProgram, report.GuardHolderPid) +
                              " A launcher started in another folder counts too, when its Settings.ini names the same "
                              "project.";
-    // The launcher's own questions and its own decision on them. The display is looked at even
-    // where the guard is held elsewhere, and reported as the launcher would find it once free.
-    LaunchAnswers answers = {};
-    answers.TaskNamed = settings.TaskProgram[0] != '\0';
-    DisplayModeRecord savedMode;
-    DisplayModeRecord targetMode;
-    SaveCurrentMode(savedMode);
     InspectDisplayLease(report.Lease);
     // Where a display lease's switched mode is in force, the record holds what the launcher puts
     // back: the mode in force is the one the lease set.
     report.Mode = DescribeMode(report.Lease.SwitchedInForce ? report.Lease.Switched : savedMode);
     report.ModeCode = report.Mode.Known ? "" : ReasonCode(savedMode);
-    answers.TargetAccepted = TestTargetMode(targetMode);
-    answers.ModeRecorded = answers.TargetAccepted && NamesMode(savedMode);
     answers.Guard = GuardState::Owned;
     LaunchDecision decision = DecideLaunch(answers);
     report.TargetAccepted = decision.TargetAccepted;
@@ -194,10 +221,12 @@ CheckReport MakeReport() {
                          "leaves the display alone";
         report.RefusalCode = "mode-not-recorded";
     }
+    report.Remedy = report.TargetAccepted ? "" : TargetModeRemedy(report.RefusalCode);
     report.Task = LookAt(settings.TaskProgram);
     report.Role = decision.Program;
     ChooseProgram(report);
     report.Action = ActionOf(report, decision);
+    WeighColours(report);
     report.Result = OutcomeOf(report);
     WarnOfPrograms(report);
     report.NextStep = NextStepOf(report);

@@ -4,8 +4,10 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
-#include "check_platform.h"
+#include "check_display.h"
+#include "check_os.h"
 #include "exit_status.h"
 #include "launch/launch_decision.h"
 #include "settings_review.h"
@@ -33,6 +35,7 @@ struct ProgramLook {
     std::string ResolvedName;
     ProgramProbe Probe = {ProgramState::Missing, "", ""};
     std::string RunsIn;        // the folder it runs in, which is the launcher's; empty: no program
+    std::vector<std::string> Compatibility;  // the task program's layers (Windows), each as written
 };
 
 struct CheckReport {
@@ -51,11 +54,13 @@ struct CheckReport {
     bool TargetAccepted;
     std::string Refusal;      // why the launcher would not switch; empty when it would
     std::string RefusalCode;  // the same as a fixed word
+    std::string Remedy;       // how to get a display that accepts the mode; empty when it does
     DisplayAction Action;
     ProgramLook Task;         // the task program, looked at on every display
     StartedProgram Role;      // the program the launcher would start once it holds the guard
     ProgramLook Started;      // that program (the task program, "Morlix.exe", or none)
     Outcome Result;
+    std::string ColourAdvice; // what the task program gets in colours and how to give it 256; may be empty
     std::string NextStep;     // the one thing to do, for a person
 };
 

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "check_platform.h"
+#include "check_display.h"
 
 // The lease left on the display, in words; empty where there is none.
 std::string LeaseLine(const LeaseLook& lease);

@@ -4,8 +4,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "check_platform.h"
-#include "check_system.h"
+#include "check_os.h"
 #include "launch/platform.h"
 #include "text_form.h"
 #include "token_advice.h"
@@ -50,11 +49,26 @@ void WarnOfNearEntry(const std::string& folder, const std::string& file, const s
                      std::vector<SettingsWarning>& warnings) {
     std::string base = file.substr(0, file.size() - (EndsWithIgnoringCase(file, ".exe") ? 4 : 0));
     std::string shown = Joined(folder, entry);
+    std::string rename = "Rename " + Quoted(shown) + " to " + Quoted(Joined(folder, file)) + ".";
     if (NamesDifferInCase && entry != file && SameIgnoringCase(entry, file)) {
+        // The launcher appends ".exe" in lower case: a name in other case can be written in the
+        // settings only where that ending is the file's own and the rest differs.
+        bool writable = task && entry.compare(entry.size() - 4, 4, ".exe") == 0 && entry != base + ".exe";
         Near(warnings, file, shown, "names that differ in case are different files here.",
-             task ? "Rename it to " + Quoted(file) + ", or write the name as it is: " +
-                        RightForm(TaskKey, Joined(folder, entry.substr(0, entry.size() - 4)), "") + "."
-                  : "Rename it to " + Quoted(file) + ".");
+             writable ? rename.substr(0, rename.size() - 1) + ", or write the name as it is: " +
+                            RightForm(TaskKey, Joined(folder, entry.substr(0, entry.size() - 4)), "") + "."
+                      : rename);
+        return;
+    }
+    // A second ".exe", or none at all: the ending a person does not see, or does not expect.
+    if (SameIgnoringCase(entry, file + ".exe")) {
+        Near(warnings, file, shown, std::string(DoubleEndingNote) + ": the launcher looks for " + Quoted(file) + ".",
+             rename);
+        return;
+    }
+    if (base != file && SameIgnoringCase(entry, base)) {
+        Near(warnings, file, shown, std::string(NoEndingNote) + ", and the launcher looks for " + Quoted(file) + ".",
+             rename);
         return;
     }
     for (const Ending& ending : NearEndings) {
@@ -105,11 +119,19 @@ bool SameBytes(const std::string& one, const std::string& other) {
 void WarnOfNearPrograms(const std::string& resolvedName, bool task, std::vector<SettingsWarning>& warnings) {
     std::string folder, file;
     Split(resolvedName, folder, file);
+    std::vector<SettingsWarning> near;
     std::error_code error;
     for (const auto& entry : std::filesystem::directory_iterator(folder, error))
-        WarnOfNearEntry(folder, file, entry.path().filename().string(), task, warnings);
+        WarnOfNearEntry(folder, file, entry.path().filename().string(), task, near);
     if (folder == ".")
-        WarnOfSubfolders(file, task, warnings);
+        WarnOfSubfolders(file, task, near);
+    // A few near files help; a list of every folder below (a launcher started in their parent)
+    // buries the one warning that matters.
+    size_t listed = 0;
+    for (const SettingsWarning& warning : warnings)
+        listed += warning.Kind == WarningKind::ProgramNearName;
+    for (size_t i = 0; i < near.size() && listed < MostNearPrograms; ++i, ++listed)
+        warnings.push_back(near[i]);
 }
 
 std::string LauncherCopied(const std::string& resolvedName) {

@@ -7,8 +7,12 @@
 
 #include "settings_review.h"
 
+// The most files near missing programs that a report names, all its programs together.
+constexpr size_t MostNearPrograms = 2;
+
 // Warns of files beside the missing program `resolvedName` (or, for a name without a folder, in a
 // folder below) that were plainly meant as it; `task` tells the task program from "Morlix.exe".
+// It adds none beyond MostNearPrograms in `warnings`.
 void WarnOfNearPrograms(const std::string& resolvedName, bool task, std::vector<SettingsWarning>& warnings);
 
 // The launcher's file that the program at `resolvedName` is a copy of (or is): the launcher in the

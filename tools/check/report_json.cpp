@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "check_system.h"
+#include "check_os.h"
 #include "lease_report.h"
 #include "report_wording.h"
 #include "text_form.h"
@@ -41,6 +41,14 @@ std::string JsonLook(const ProgramLook& look) {
            JsonBytes("runs_in", look.RunsIn);
 }
 
+// A list of UTF-8 texts.
+std::string JsonList(const std::vector<std::string>& texts) {
+    std::string out = "[";
+    for (const std::string& text : texts)
+        out += (out.size() > 1 ? "," : "") + JsonUtf8String(text);
+    return out + "]";
+}
+
 std::string JsonDisplay(const CheckReport& report) {
     const ModeFacts& mode = report.Mode;
     auto number = [&](int value) { return mode.Known ? std::to_string(value) : std::string("null"); };
@@ -51,6 +59,7 @@ std::string JsonDisplay(const CheckReport& report) {
     out += ",\"refresh_hz\":" + (mode.Known && mode.RefreshHz > 0 ? RateNumber(mode.RefreshHz) : "null");
     out += ",\"target_accepted\":" + std::string(report.TargetAccepted ? "true" : "false");
     out += ",\"refusal\":" + JsonString(report.Refusal) + ",\"refusal_code\":" + JsonString(report.RefusalCode);
+    out += ",\"remedy\":" + JsonString(report.Remedy);
     out += ",\"action\":\"" + std::string(EntryOf(ActionWording, report.Action).Word) + "\"}";
     return out;
 }
@@ -82,7 +91,7 @@ std::string JsonReport(const CheckReport& report) {
     out += ",\"guard_holder_pid\":" + (report.GuardHolderPid ? std::to_string(report.GuardHolderPid) : "null");
     out += ",\"display\":" + JsonDisplay(report);
     out += ",\"lease\":" + JsonLease(report.Lease);
-    out += ",\"task\":{" + JsonLook(report.Task).substr(1) + "}";
+    out += ",\"task\":{" + JsonLook(report.Task).substr(1) + ",\"compatibility\":" + JsonList(report.Task.Compatibility) + "}";
     out += ",\"program\":{\"role\":\"" + std::string(EntryOf(RoleWording, report.Role).Word) + "\"" +
            JsonLook(report.Started) + "}";
     out += ",\"outcome\":\"" + std::string(EntryOf(OutcomeWording, report.Result).Word) + "\"";

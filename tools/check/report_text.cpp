@@ -29,15 +29,29 @@ std::string TaskLine(const CheckReport& report) {
     return line;
 }
 
+// The task program's layers, by what a person knows them by.
+std::string CompatibilityLine(const ProgramLook& task) {
+    std::string line;
+    for (const std::string& layer : task.Compatibility)
+        line += (line.empty() ? "" : ", ") + LayerText(layer);
+    return "set for this program in Windows: " + line;
+}
+
 std::string ProgramLine(const CheckReport& report) {
     const char* role = EntryOf(RoleWording, report.Role).Line;
     return report.Role == StartedProgram::None ? role : role + LookLine(report.Started);
 }
 
 std::string TargetLine(const CheckReport& report) {
-    return std::string(TargetModeText) +
-           (report.TargetAccepted ? ": accepted (tested only)"
-                                   : ": refused" + (report.Refusal.empty() ? "" : ": " + report.Refusal));
+    if (report.TargetAccepted)
+        return std::string(TargetModeText) + ": accepted (tested only)";
+    std::string line = std::string(TargetModeText) + ": refused" + (report.Refusal.empty() ? "" : ": " + report.Refusal);
+    if (report.Remedy.empty())
+        return line;
+    std::string remedy = report.Remedy;
+    if (remedy[0] >= 'a' && remedy[0] <= 'z')
+        remedy[0] = static_cast<char>(remedy[0] - 'a' + 'A');
+    return line + ". " + remedy;
 }
 
 std::string OutcomeLine(const CheckReport& report) {
@@ -123,6 +137,10 @@ std::string TextReport(const CheckReport& report, int width) {
     AddLine(out, "Target mode:   ", TargetLine(report), width);
     AddLine(out, "Switch:        ", EntryOf(ActionWording, report.Action).Line, width);
     AddLine(out, "Task program:  ", TaskLine(report), width);
+    if (!report.Task.Compatibility.empty())
+        AddLine(out, "Compatibility: ", CompatibilityLine(report.Task), width);
+    if (!report.ColourAdvice.empty())
+        AddLine(out, "Colours:       ", report.ColourAdvice, width);
     AddLine(out, "Program:       ", ProgramLine(report), width);
     AddLine(out, "Outcome:       ", OutcomeLine(report), width);
     AddLine(out, "To do:         ", report.NextStep, width);

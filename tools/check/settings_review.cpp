@@ -6,7 +6,7 @@
 
 #include <filesystem>
 
-#include "check_system.h"
+#include "check_os.h"
 #include "text_form.h"
 #include "token_advice.h"
 
@@ -394,12 +394,12 @@ void WarnOfFile(ReviewState& state, const FileFacts& facts) {
         Warn(state, WarningKind::Utf16File, 0, "",
              "The file is saved as UTF-16 (a zero byte at every other position), but the launcher reads single "
              "bytes and finds no key in it.",
-             "Save it as ANSI, or as UTF-8 without a byte-order mark.");
+             std::string(Utf16Fix) + ".");
     if (!facts.MarkedKey.empty())
         Warn(state, WarningKind::ByteOrderMark, 1, facts.MarkedToken,
              "The file starts with a UTF-8 byte-order mark (the bytes EF BB BF), which the launcher reads as part of "
              "the first word: " + Quoted(facts.MarkedToken) + " is not the key " + Quoted(facts.MarkedKey) + ".",
-             "Save the file without a byte-order mark (ANSI, or \"UTF-8\" rather than \"UTF-8 with BOM\").");
+             std::string(ByteOrderMarkFix) + ".");
     if (state.LastTaskWarning >= 0)
         state.LastTaskWarning += static_cast<int>(state.Warnings.size());
     state.Warnings.insert(state.Warnings.end(), scanned.begin(), scanned.end());
@@ -431,7 +431,8 @@ void WarnAfterScan(ReviewState& state, const LaunchSettings& settings, const Fil
              "The project name " + Quoted(project) + " ends in a blank: its value is not closed by a double quote, "
              "so the blank that follows every word stays part of the name, and of the guard's. A launcher whose "
              "project name is " + Quoted(project.substr(0, project.size() - 1)) + " does not exclude this one.",
-             "Write it in double quotes: " + RightForm(ProjectKey, project.substr(0, project.size() - 1), "") + ".");
+             "Write it in double quotes: " +
+                 RightForm(ProjectKey, MeantValue(project.substr(0, project.size() - 1), false), "") + ".");
     // Where the encoding hides a key, that is the one thing to say about it.
     bool taskHidden = facts.Utf16 || facts.MarkedKey == TaskKey;
     bool projectHidden = facts.Utf16 || facts.MarkedKey == ProjectKey;
@@ -546,8 +547,7 @@ void WarnOfNearNames(std::vector<SettingsWarning>& warnings) {
             why = "it differs in case, and names that differ in case are different files here";
         else if (SameIgnoringCase(name, "Settings.ini.txt") || SameIgnoringCase(name, "Settings.txt") ||
                  SameIgnoringCase(name, "Settings.ini.ini"))
-            why = "Windows hides known extensions such as \".txt\" and \".ini\", so a file that shows as "
-                  "\"Settings.ini\" can really be named so";
+            why = ExtraEndingNote;
         if (!why.empty())
             warnings.push_back(MakeWarning(WarningKind::SettingsNearName, 0, name,
                                            "There is no \"Settings.ini\" here, but there is " + Quoted(name) + ": " +

@@ -1,5 +1,6 @@
 #include "text_form.h"
 
+#include <cctype>
 #include <cstdio>
 #include <vector>
 
@@ -39,7 +40,11 @@ std::string Escaped(const std::string& bytes, bool quoteEscaped) {
 
 void ShowCharacters(CharacterShow show) { Show = show; }
 
-std::string Quoted(const std::string& bytes) { return "\"" + Escaped(bytes, true) + "\""; }
+std::string Quoted(const std::string& bytes) {
+    if (bytes.find('"') != std::string::npos && bytes.find('\'') == std::string::npos)
+        return "'" + Escaped(bytes, false) + "'";
+    return "\"" + Escaped(bytes, true) + "\"";
+}
 
 std::string Shown(const std::string& bytes) { return Escaped(bytes, false); }
 
@@ -158,13 +163,19 @@ bool EndsQuote(const std::string& text, size_t at) {
 std::vector<std::string> BreakableWords(const std::string& text) {
     std::vector<std::string> words(1);
     bool quoted = false;
+    bool singleQuoted = false;  // a text that Quoted put between single quotes, which holds a '"'
     for (size_t i = 0; i < text.size(); ++i) {
         char c = text[i];
-        if (c == ' ' && !quoted) {
+        if (c == ' ' && !quoted && !singleQuoted) {
             words.emplace_back();
             continue;
         }
-        if (c == '"' && (i == 0 || text[i - 1] != '\\' || EndsQuote(text, i)))
+        bool wordEnd = i + 1 == text.size() || !std::isalnum(static_cast<unsigned char>(text[i + 1]));
+        if (c == '\'' && !quoted && !singleQuoted && (i == 0 || text[i - 1] == ' '))
+            singleQuoted = true;
+        else if (c == '\'' && singleQuoted && wordEnd)
+            singleQuoted = false;
+        if (c == '"' && !singleQuoted && (i == 0 || text[i - 1] != '\\' || EndsQuote(text, i)))
             quoted = !quoted;
         words.back() += c;
     }

@@ -3,8 +3,10 @@
 
 #include <string>
 
-// The text between double quotes. A double quote shows as \", bytes below 0x20 and from 0x7F on
-// as \xHH, so that a trailing blank or an odd byte is plain to see; a backslash stands as it is.
+// The text between double quotes, or between single quotes where it holds a double quote and no
+// single one, so that a person reads it as written. A double quote inside double quotes shows as
+// \", bytes below 0x20 and from 0x7F on as \xHH, so that a trailing blank or an odd byte is plain
+// to see; a backslash stands as it is.
 // Where ShowCharacters has named a way to show characters, bytes from 0x80 on that make a
 // character the console shows are written as that character instead.
 std::string Quoted(const std::string& bytes);

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "settings/launch_settings.h"
+#include "settings/settings_reader.h"
 #include "text_form.h"
 
 const char TaskPlaceholder[] = "YourProgram";

@@ -1,8 +1,10 @@
 #include "try_run.h"
 
-#include "check_system.h"
+#include "check_os.h"
 #include "launch/launch_decision.h"
+#include "launch/launch_questions.h"
 #include "launch/platform.h"
+#include "launch/program_name.h"
 #include "launch/read_launch_settings.h"
 #include "text_form.h"
 #include "try_probe.h"
@@ -14,13 +16,19 @@ namespace {
 // had changes nothing; the display is put back whatever came of its run.
 void RunProbeSwitched(TryReport& report, DisplayModeRecord& savedMode, DisplayModeRecord& targetMode) {
     ProbePlace place;
-    if (!MakeProbe(place, report.Problem)) {
-        report.State = TryState::NoProbe;
+    report.State = TryState::NoProbe;
+    if (!MakeProbe(place, report.Problem))
+        return;
+    // Resolved as the launcher resolves the task program's name.
+    char resolved[ResolvedNameCapacity];
+    if (!ResolveProgramName(place.Program.c_str(), resolved)) {
+        report.Problem = "the probe's name " + Quoted(place.Program) + " is too long to start";
+        RemoveProbe(place);
         return;
     }
     report.Switched = true;
     ApplyMode(targetMode);
-    int status = RunProgramAndWait(place.Program.c_str(), ProbeArgument);
+    int status = RunProgramAndWait(resolved, ProbeArgument);
     ApplyMode(savedMode);
     DisplayModeRecord after;
     SaveCurrentMode(after);
@@ -29,7 +37,6 @@ void RunProbeSwitched(TryReport& report, DisplayModeRecord& savedMode, DisplayMo
     if (ReadFindings(place, report.Seen)) {
         report.State = TryState::Ran;
     } else {
-        report.State = TryState::NoProbe;
         report.Problem = status == -1 ? "the probe " + Quoted(place.Program) + " could not be started"
                                       : "the probe ended with status " + std::to_string(status) +
                                             " without telling what it saw";
@@ -73,19 +80,14 @@ TryReport TryHere() {
     report.TaskProgram = settings.TaskProgram;
     PrepareLaunchRun();
 
-    LaunchAnswers answers = {};
-    answers.TaskNamed = settings.TaskProgram[0] != '\0';
+    // The launcher's own questions, with the guard held as a launcher holds it, and its decision.
     InstanceGuard guard;
-    answers.Guard = CreateInstanceGuard(settings.ProjectName, guard);
     DisplayModeRecord savedMode;
     DisplayModeRecord targetMode;
-    if (!EndsAtOnce(answers.Guard)) {
-        SaveCurrentMode(savedMode);
-        answers.TargetAccepted = TestTargetMode(targetMode);
-        answers.ModeRecorded = answers.TargetAccepted && NamesMode(savedMode);
-        report.Before = DescribeMode(savedMode);
-    }
+    LaunchAnswers answers = AskLaunchQuestions(settings, GuardUse::Held, guard, savedMode, targetMode);
     LaunchDecision decision = DecideLaunch(answers);
+    if (!decision.EndsAtOnce)
+        report.Before = DescribeMode(savedMode);
     if (decision.EndsAtOnce) {
         report.State = TryState::Held;
         long pid = 0;

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "check_platform.h"
+#include "check_display.h"
 #include "exit_status.h"
 
 enum class TryState {

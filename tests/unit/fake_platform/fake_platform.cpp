@@ -58,6 +58,11 @@ bool NamesMode(const DisplayModeRecord& mode) {
 
 void ApplyMode(const DisplayModeRecord& mode) { Log(std::string("ApplyMode ") + mode.Name); }
 
+// No prefix and no directory part: the names reach RunProgramAndWait as the settings give them,
+// so that each path's log reads as its settings do.
+const char CurrentDirectoryPrefix[] = "";
+bool HasDirectoryPart(const char*) { return false; }
+
 int RunProgramAndWait(const char* programName, const char* commandText) {
     Log(std::string("RunProgramAndWait ") + programName + " '" + commandText + "'");
     return 3;

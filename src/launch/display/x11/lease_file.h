@@ -1,0 +1,48 @@
+// The display lease's file: its text, and reading, writing, probing and removing it in the guard
+// folder. What the file means to launchers, and when each of these is done, is the lease
+// protocol's (display_lease.h).
+#pragma once
+
+#include "display_records.h"
+
+constexpr int LeaseNameCapacity = 256;
+
+struct LeaseFile {
+    int Descriptor;  // open while read and valid, or -1
+    // The process id of the server it was written for (0 where none could be told): another
+    // server on the same display number never takes it for its own.
+    long Server;
+    DisplayModeRecord Recorded;
+    DisplayModeRecord Switched;
+};
+
+constexpr LeaseFile NoLeaseFile = {-1, 0, {}, {}};
+
+enum class LeaseRead {
+    Absent,
+    Bad,    // unreadable, cut short, another format version, too large, not a regular file, or not
+            // the user's own with mode 0600
+    Valid,  // open, with no lock of its own
+};
+
+// Reads the lease `name` in `folder`.
+LeaseRead ReadLease(int folder, const char* name, LeaseFile& lease);
+void CloseLease(LeaseFile& lease);
+
+// Writes `contents` whole under a temporary name, takes its shared lock and only then renames it
+// to `name`: no other launcher ever sees it partly written or unheld. `lease` gets the file.
+bool WriteLease(int folder, const char* name, const LeaseFile& contents, LeaseFile& lease);
+
+enum class LeaseHold {
+    Unheld,     // its launchers ended without putting the display back
+    Held,       // by launchers whose task runs
+    Restoring,  // by the last launcher, putting the display back now
+};
+
+// Who holds `lease`; no lock of this process is left on it.
+LeaseHold ProbeLease(const LeaseFile& lease);
+
+// Removes whatever lies under `name`: a file, a link, an empty folder.
+void RemoveLeaseName(int folder, const char* name);
+// Removes `name` where it still names `lease`, the file this process holds.
+void RemoveOwnLeaseName(int folder, const char* name, const LeaseFile& lease);

@@ -1,5 +1,0 @@
-// --restore on Linux: the display lease's recorded configuration, back now.
-#include "check_platform.h"
-#include "lease_report.h"
-
-std::string RestoreDisplayNow(int& status) { return RestoreLeaseNow(status); }

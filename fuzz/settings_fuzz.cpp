@@ -43,17 +43,33 @@ LaunchSettings Scan(const uint8_t* data, size_t size, uint32_t seed, const Setti
     return ScanSettings(ByteSource{ReadSource, &source}, observer);
 }
 
-// Every event's token is a held token: at most 79 bytes, present when it has a length; the pieces
-// of text read, at most a read buffer each, are gathered into `context`.
-void CheckEvent(void* context, SettingsEvent event, const char* token, int length) {
-    size_t limit = event == SettingsEvent::TextRead ? SettingsReadChunk : Limit;
-    if (length < 0 || static_cast<size_t>(length) > limit || (length > 0 && token == nullptr))
-        std::abort();
-    if (event == SettingsEvent::TextRead)
-        static_cast<std::string*>(context)->append(token, static_cast<size_t>(length));
+bool IsWhiteSpace(uint8_t byte) { return byte == 0x20 || (byte >= 0x09 && byte <= 0x0D); }
+
+// Whether the event names a token of the text, which then lies at its offset.
+bool NamesToken(SettingsEvent event) {
+    return event != SettingsEvent::TextRead && event != SettingsEvent::TaskKeyAtEnd &&
+           event != SettingsEvent::ProjectNameCut && event != SettingsEvent::ProjectValueEnded;
 }
 
-bool IsWhiteSpace(uint8_t byte) { return byte == 0x20 || (byte >= 0x09 && byte <= 0x0D); }
+// Every event's token is a held token: at most 79 bytes, present when it has a length, and the
+// first bytes of a token that starts at the event's offset in the text; the pieces of text read, at
+// most a read buffer each, follow one another and are gathered into `context`.
+void CheckEvent(void* context, const SettingsNotice& notice) {
+    std::string& text = *static_cast<std::string*>(context);
+    size_t limit = notice.Event == SettingsEvent::TextRead ? SettingsReadChunk : Limit;
+    size_t length = static_cast<size_t>(notice.Length);
+    if (notice.Length < 0 || length > limit || (length > 0 && notice.Bytes == nullptr) || notice.Offset < 0)
+        std::abort();
+    size_t offset = static_cast<size_t>(notice.Offset);
+    if (notice.Event == SettingsEvent::TextRead) {
+        if (offset != text.size())
+            std::abort();
+        text.append(notice.Bytes, length);
+    }
+    bool tokenStart = offset < text.size() && (offset == 0 || IsWhiteSpace(static_cast<uint8_t>(text[offset - 1])));
+    if (NamesToken(notice.Event) && (!tokenStart || text.compare(offset, length, notice.Bytes, length) != 0))
+        std::abort();
+}
 
 std::string HeldToken(const std::string& token) { return token.substr(0, Limit); }
 

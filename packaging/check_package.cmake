@@ -6,8 +6,9 @@
 # render without a warning, the users' part of the README, the tarball's own README (and that man
 # finds its pages with its bin on PATH), the example desktop entry, the Debian copyright and
 # changelog, and the .deb's files and fields (MAINTAINER among them).
+# Windows programs are signed by the certificate SIGNED_BY names, or not signed where it is not given.
 #   cmake -DBUILD_DIR=... -DPACKAGE=vgalaunch-1.0.0-windows-x86 -DPLATFORM=windows-x86 -DVERSION=1.0.0
-#     -DGLIBC=2.34 -DMAINTAINER="Name <address>" -P check_package.cmake
+#     -DGLIBC=2.34 -DMAINTAINER="Name <address>" [-DSIGNED_BY=certificate.pem] -P check_package.cmake
 
 # The policies of today: a quoted "crlf" is a word, never the variable of that name.
 cmake_minimum_required(VERSION 3.25)
@@ -196,6 +197,30 @@ function(expect_manifest file)
     "${settings}(${dpi_aware}${dpi_awareness}|${dpi_awareness}${dpi_aware})</windowsSettings></application>")
 endfunction()
 
+# FILE's Authenticode signature: with SIGNED_BY (the certificate that signed it) there, intact and
+# verified where that certificate is trusted; without it none at all (an empty certificate table).
+function(expect_signature file)
+  read_number(${file} 60 4 header)
+  math(EXPR optional "${header} + 24")
+  read_number(${file} ${optional} 2 magic)
+  # The certificate table is the fifth data directory: its size follows its file offset.
+  if(magic EQUAL 0x20b)
+    math(EXPR at "${optional} + 112 + 4 * 8 + 4")
+  else()
+    math(EXPR at "${optional} + 96 + 4 * 8 + 4")
+  endif()
+  read_number(${file} ${at} 4 size)
+  if(NOT SIGNED_BY AND NOT size EQUAL 0)
+    fail("${file} carries a signature of ${size} bytes, though no certificate was given")
+  elseif(SIGNED_BY)
+    execute_process(COMMAND osslsigncode verify -in ${file} -CAfile ${SIGNED_BY} RESULT_VARIABLE status
+      OUTPUT_VARIABLE output ERROR_VARIABLE output)
+    if(size EQUAL 0 OR NOT status EQUAL 0 OR NOT output MATCHES "Signature verification: ok")
+      fail("${file} is not signed by ${SIGNED_BY} (certificate table ${size} bytes, osslsigncode ${status}):\n${output}")
+    endif()
+  endif()
+endfunction()
+
 # An ELF program for x86_64, executable, stripped, that needs no C library newer than GLIBC.
 function(expect_elf file)
   file(READ ${file} magic LIMIT 4 HEX)
@@ -379,6 +404,8 @@ if(PLATFORM MATCHES "^windows")
     "If your screen cannot show 256 colours" "\\.\\\\vgalaunch-check")
   expect_manifest(${top}/vgalaunch.exe)
   expect_manifest(${top}/vgalaunch-check.exe)
+  expect_signature(${top}/vgalaunch.exe)
+  expect_signature(${top}/vgalaunch-check.exe)
   if(readme MATCHES "cmake|scripts/|@[A-Z_]+@")
     fail("README.txt holds build instructions or an unreplaced variable")
   endif()

@@ -16,12 +16,16 @@ enum class LeaseFinding {
     Stale,       // left, but the display shows something else: the next launcher removes it unused
     Unverified,  // left, but the display cannot be read now to compare
     Bad,         // a file under the lease's name that is no lease: the next launcher removes it
+    LockHeld,    // unknown: another process held the display's lock for the whole look
 };
 
 struct LeaseLook {
     LeaseFinding Finding;
-    char Display[LeaseTextCapacity];  // the display's name as the lease gives it, e.g. ":5.0"
+    bool Reached;                     // the display answered: false, nothing could be looked for
+    char Display[LeaseTextCapacity];  // DISPLAY as given
+    char Server[LeaseTextCapacity];   // the identity of the server instance, empty where it has none
     char Path[LeaseTextCapacity];     // the lease file
+    unsigned long long LockDevice, LockInode;  // the display's lock file, when LockHeld
     DisplayModeRecord Recorded;       // what it puts back (a lease that was read)
     DisplayModeRecord Switched;       // the configuration its launchers set
     // The display shows exactly that configuration, on the server the lease was written for: a
@@ -29,7 +33,12 @@ struct LeaseLook {
     bool SwitchedInForce;
 };
 
-// Looks at the lease of the display that DISPLAY names, changing nothing.
+// For a tool that only looks: the display operations wait for the display's lock about a second,
+// as a look does, rather than as long as a launcher would.
+void WaitBrieflyForLeaseLock();
+
+// Looks at the lease of the display that DISPLAY names, changing nothing, waiting about a second
+// at most for the display's lock.
 void InspectDisplayLease(LeaseLook& look);
 
 enum class LeaseRestore {
@@ -37,7 +46,9 @@ enum class LeaseRestore {
     Restored,     // the recorded configuration is back and the lease removed
     Removed,      // a stale or bad lease removed, nothing applied
     StillHeld,    // running launchers hold it: nothing done
-    Failed,       // the display did not take the configuration (unreachable, or refused it)
+    Unreachable,  // the display could not be reached or read: the lease stays
+    Refused,      // the display refused the configuration for good: the lease is removed
+    LockHeld,     // another process held the display's lock for the whole wait: nothing looked at
 };
 
 // Puts a lease's recorded configuration back now, under the rules a launcher follows when it

@@ -65,6 +65,10 @@ int RunProgramAndWait(const char* resolvedName, const char* commandText);
 bool HasDirectoryPart(const char* name);
 // What a bare name gets in front so that it is found in the current directory only.
 extern const char CurrentDirectoryPrefix[];
+// The folder separator of names written for another platform that this one's file names do not
+// take (Linux: the backslash of a name written for Windows, "game\Demo"); the resolved name has a
+// slash in its place. Zero where every separator stands as it is (Windows).
+extern const char ForeignFolderSeparator;
 
 // --- What a provider may use.
 //

@@ -19,6 +19,7 @@ constexpr unsigned char EndOfText = 0x1A;
 struct Token {
     const char* Bytes;
     int Length;
+    long long Offset;  // where its first byte lies in the text
 };
 
 struct TokenReader {
@@ -26,18 +27,22 @@ struct TokenReader {
     const SettingsObserver* Observer;
     int Length;
     int Position;
+    long long Base;  // where the buffer's first byte lies in the text
     bool Ended;
     unsigned char Buffer[SettingsReadChunk];
     char Spill[SettingsTextCapacity];  // a token that runs on past the end of the buffer
 };
 
-void Notice(const TokenReader& reader, SettingsEvent event, const char* bytes, int length) {
-    if (reader.Observer && reader.Observer->Notice)
-        reader.Observer->Notice(reader.Observer->Context, event, bytes, length);
+void Notice(const TokenReader& reader, SettingsEvent event, const char* bytes, int length, long long offset,
+            const char* value = nullptr) {
+    if (!reader.Observer || !reader.Observer->Notice)
+        return;
+    SettingsNotice notice = {event, bytes, length, offset, value};
+    reader.Observer->Notice(reader.Observer->Context, notice);
 }
 
-void Notice(const TokenReader& reader, SettingsEvent event, const Token& token) {
-    Notice(reader, event, token.Bytes, token.Length);
+void Notice(const TokenReader& reader, SettingsEvent event, const Token& token, const char* value = nullptr) {
+    Notice(reader, event, token.Bytes, token.Length, token.Offset, value);
 }
 
 // A carriage return, alone or before a line feed, is white space like the line feed itself,
@@ -55,6 +60,7 @@ bool Refill(TokenReader& reader) {
         reader.Ended = true;
         return false;
     }
+    reader.Base += reader.Length;
     reader.Length = got;
     reader.Position = 0;
     if (const void* end = std::memchr(reader.Buffer, EndOfText, static_cast<size_t>(got))) {
@@ -63,7 +69,8 @@ bool Refill(TokenReader& reader) {
         reader.Ended = true;
     }
     if (reader.Length > 0)
-        Notice(reader, SettingsEvent::TextRead, reinterpret_cast<const char*>(reader.Buffer), reader.Length);
+        Notice(reader, SettingsEvent::TextRead, reinterpret_cast<const char*>(reader.Buffer), reader.Length,
+               reader.Base);
     return reader.Length > 0;
 }
 
@@ -97,6 +104,7 @@ bool ReadToken(TokenReader& reader, Token& token) {
     if (!SkipWhiteSpace(reader))
         return false;
     int start = reader.Position;
+    token.Offset = reader.Base + start;
     reader.Position = TokenEnd(reader.Buffer, start, reader.Length);
     int length = reader.Position - start;
     bool cut = length > TextLimit;
@@ -147,14 +155,14 @@ void TakeTaskValue(const TokenReader& reader, const Token& value, LaunchSettings
         ++length;
     if (length > TextLimit - TaskSuffixLength) {
         settings.TaskProgram[0] = '\0';
-        Notice(reader, SettingsEvent::TaskValueRefused, value);
+        Notice(reader, SettingsEvent::TaskValueRefused, value, settings.TaskProgram);
         return;
     }
     for (int i = 0; i < length; ++i)
         settings.TaskProgram[i] = value.Bytes[1 + i];
     for (int i = 0; i <= TaskSuffixLength; ++i)
         settings.TaskProgram[length + i] = TaskSuffix[i];
-    Notice(reader, SettingsEvent::TaskValueTaken, value);
+    Notice(reader, SettingsEvent::TaskValueTaken, value, settings.TaskProgram);
 }
 
 struct ProjectText {
@@ -171,8 +179,8 @@ void AppendByte(ProjectText& name, char byte) {
 }
 
 // Gathers a project name from the tokens up to the next one that begins with '#', which is
-// dropped. Returns false when the text ended inside the value.
-bool TakeProjectValue(TokenReader& reader, LaunchSettings& settings) {
+// dropped; `key` is the key's token. Returns false when the text ended inside the value.
+bool TakeProjectValue(TokenReader& reader, const Token& key, LaunchSettings& settings) {
     ProjectText name = {settings.ProjectName, 0, false};
     Token piece;
     bool more = true;
@@ -192,9 +200,10 @@ bool TakeProjectValue(TokenReader& reader, LaunchSettings& settings) {
     }
     name.Text[name.Length] = '\0';
     if (name.Cut)
-        Notice(reader, SettingsEvent::ProjectNameCut, name.Text, name.Length);
+        Notice(reader, SettingsEvent::ProjectNameCut, name.Text, name.Length, key.Offset);
     CutAtQuote(name.Text);
-    Notice(reader, SettingsEvent::ProjectValueEnded, name.Text, static_cast<int>(std::strlen(name.Text)));
+    Notice(reader, SettingsEvent::ProjectValueEnded, name.Text, static_cast<int>(std::strlen(name.Text)), key.Offset,
+           name.Text);
     return more;
 }
 
@@ -211,14 +220,16 @@ LaunchSettings ScanSettings(ByteSource source, const SettingsObserver* observer)
     reader.Observer = observer;
     reader.Length = 0;
     reader.Position = 0;
+    reader.Base = 0;
     reader.Ended = false;
 
     Token token;
     while (ReadToken(reader, token)) {
         bool isValue = false;
         if (Equals(token, TaskKey)) {
+            long long key = token.Offset;
             if (!ReadToken(reader, token)) {
-                Notice(reader, SettingsEvent::TaskKeyAtEnd, nullptr, 0);
+                Notice(reader, SettingsEvent::TaskKeyAtEnd, nullptr, 0, key);
                 break;
             }
             TakeTaskValue(reader, token, settings);
@@ -226,7 +237,7 @@ LaunchSettings ScanSettings(ByteSource source, const SettingsObserver* observer)
         }
         if (Equals(token, ProjectKey)) {
             Notice(reader, SettingsEvent::ProjectKeySeen, token);
-            if (!TakeProjectValue(reader, settings))
+            if (!TakeProjectValue(reader, token, settings))
                 break;
         } else if (!isValue) {
             Notice(reader, SettingsEvent::TokenSkipped, token);

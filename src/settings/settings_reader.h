@@ -25,8 +25,8 @@ struct ByteSource {
 };
 
 // What the scan met, for a tool that explains a settings file; the launcher passes no observer.
-// Each event comes with the bytes named here (`token`, `length`); the token events pass the held
-// token, which is not terminated.
+// Each event comes with the bytes named here; the token events pass the held token, which is not
+// terminated.
 enum class SettingsEvent {
     TextRead,            // the next piece of the text as the scan reads it, not terminated: the pieces
                          // in order are every byte the scan sees, up to the end or the first 0x1A
@@ -42,7 +42,19 @@ enum class SettingsEvent {
     ProjectValueEnded,   // the finished ProjectName, terminated, and its length
 };
 
-typedef void (*SettingsEventFunction)(void* context, SettingsEvent event, const char* token, int length);
+struct SettingsNotice {
+    SettingsEvent Event;
+    const char* Bytes;  // the bytes the event names, as above
+    int Length;
+    // Where in the text (from 0) it lies: the piece of text's first byte, the token's; for the
+    // events about a value as a whole (TaskKeyAtEnd, ProjectNameCut, ProjectValueEnded), its key's.
+    long long Offset;
+    // The value the reader took from it, terminated: TaskProgram after TaskValueTaken and
+    // TaskValueRefused, ProjectName after ProjectValueEnded; null for the other events.
+    const char* Value;
+};
+
+typedef void (*SettingsEventFunction)(void* context, const SettingsNotice& notice);
 
 struct SettingsObserver {
     SettingsEventFunction Notice;

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "check_display.h"
+#include "display_numbers.h"
 #include "fixture_files.h"
 #include "named_cases.h"
 #include "x_server_posix.h"
@@ -116,11 +117,12 @@ int ListenAsDisplay(int number) {
 
 TEST(CheckDisplaySilent, SaysThatTheServerStayedSilentForTheWholeWait) {
     // A display number no other run holds: tests of other builds run at the same time.
-    int number = 4300;
+    DisplayRange numbers = SilentDisplays();
+    int number = numbers.First;
     int listener = ListenAsDisplay(number);
-    while (listener < 0 && ++number < 4400)
+    while (listener < 0 && ++number < numbers.End)
         listener = ListenAsDisplay(number);
-    ASSERT_GE(listener, 0) << "no display number from 4300 to 4399 is free";
+    ASSERT_GE(listener, 0) << "no display number from " << numbers.First << " to " << numbers.End - 1 << " is free";
     std::string display = ":" + std::to_string(number);
     setenv("DISPLAY", display.c_str(), 1);
     DisplayModeRecord target;

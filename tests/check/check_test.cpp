@@ -256,6 +256,8 @@ std::string Utf16(const std::string& text) {
     return out;
 }
 
+const std::string BeforeTask = "#ProjectName: \"Advice\"\n#V: 1\n";
+
 const std::vector<SettingsCase> SettingsCases = {
     {"worked example", SettingsFor("Check Demo"), "Check Demo", "Demo.exe", {}},
     {"unquoted task value", "#ProjectName: \"P\"\n#V: 1\n#PCTaskName: Demo\n", "P", "emo.exe", {"task-value-unquoted"}},
@@ -282,6 +284,13 @@ const std::vector<SettingsCase> SettingsCases = {
     {"empty file", "", "", "", {"task-key-missing", "project-key-missing"}},
     {"task key last in the file", "#ProjectName: \"P\"\n#V: 1\n#PCTaskName:", "P", "", {"task-value-missing"}},
     {"project key without a value", "#ProjectName: #V: 1\n#PCTaskName: \"T\"\n", "", "T.exe", {"project-name-empty"}},
+    {"project key on the line after the task value", "#PCTaskName: \"T\"\n#ProjectName:", "", "T.exe",
+     {"project-name-empty"}, "Line 2"},
+    // A zero byte ends the task name as a double quote does.
+    {"zero byte in a single-quoted task value", BeforeTask + "#PCTaskName: 'De" + std::string(1, '\0') + "mo'\n",
+     "Advice", "De.exe", {"task-value-single-quoted"}, "starts \"De.exe\""},
+    {"zero byte first in the task name", BeforeTask + "#PCTaskName: \"" + std::string(1, '\0') + "Demo\"\n", "Advice",
+     ".exe", {"task-name-empty"}, "looks for \".exe\""},
     // What people write.
     {"UTF-8 byte-order mark before the first key", "\xEF\xBB\xBF#ProjectName: \"P\"\r\n#V: 1\r\n#PCTaskName: \"T\"\r\n",
      "", "T.exe", {"byte-order-mark"}, AdviceWords("byte-order-mark")},
@@ -340,8 +349,6 @@ struct AdviceCase {
     std::string NotSays = "";           // advice that would be wrong
 };
 
-const std::string BeforeTask = "#ProjectName: \"Advice\"\n#V: 1\n";
-
 const std::vector<AdviceCase> AdviceCases = {
     {"two letters swapped", BeforeTask + "#PCTaskNmae: \"Demo\"\n", {"key-misspelt", "task-key-missing"},
      "#PCTaskNmae:", 3, "it is misspelt", "Write it as #PCTaskName: \"Demo\"."},
@@ -379,6 +386,10 @@ const std::vector<AdviceCase> AdviceCases = {
     {"a blank in the folder", BeforeTask + "#PCTaskName: \"" + FromRoot("Program Files/Demo") + "\"\n",
      {"task-name-blank"}, "\"" + FromRoot("Program") + " Files" + Separator + "Demo\"", 3,
      "The blank is in the folder \"" + FromRoot("Program Files") + "\", not in the program's name",
+     "write the name alone: #PCTaskName: \"Demo\".", "without blanks"},
+    // A Settings.ini written for Windows, read the same way on Linux.
+    {"a blank in a folder with backslashes", BeforeTask + "#PCTaskName: \"C:\\Program Files\\Demo\"\n",
+     {"task-name-blank"}, "\"C:\\Program Files\\Demo\"", 3, "The blank is in the folder \"C:\\Program Files\"",
      "write the name alone: #PCTaskName: \"Demo\".", "without blanks"},
 };
 
@@ -753,19 +764,28 @@ TEST_F(CheckTest, AProgramThatIsTheLauncherItselfStartsNothing) {
     }
 }
 
-// A task program named with a folder runs in the launcher's folder, not in its own.
+// A task program named with a folder runs in the launcher's folder, not in its own. A backslash
+// and a slash both separate folders, on Linux too, as in a Settings.ini written for Windows.
 TEST_F(CheckTest, ATaskInAFolderBelowRunsInTheLaunchersFolder) {
-    Folder.Write("Settings.ini", SettingsFor(CheckProject(), std::string("sub") + Separator + "Demo"));
-    Folder.AddFixture("sub/Demo.exe");
-    Folder.AddFixture(FallbackFile);
-    json report = Json();
-    EXPECT_EQ(Text(report["task"]["state"]), "startable");
-    EXPECT_EQ(Text(report["task"]["runs_in"]), Text(report["folder"]));
-    std::string text = Run(Folder).Out;
-    EXPECT_NE(LineOf(text, "Task program:")
-                  .find("it runs with the launcher's folder, \"" + Text(report["folder"]) + "\", as its current folder"),
-              std::string::npos)
-        << text;
+    for (const char* separator : {"\\", "/"}) {
+        SCOPED_TRACE(separator);
+        TestFolder folder;
+        folder.Write("Settings.ini", SettingsFor(CheckProject(), std::string("game") + separator + "Demo"));
+        folder.AddFixture("game/Demo.exe");
+        folder.AddFixture(FallbackFile);
+        json report = Json(folder);
+        EXPECT_EQ(WarningKinds(report), std::vector<std::string>{});
+        EXPECT_EQ(Text(report["task_program"]), std::string("game") + separator + "Demo.exe");
+        EXPECT_EQ(Text(report["task"]["state"]), "startable");
+        EXPECT_EQ(Text(report["task"]["resolved"]), "game" + std::string(separator == std::string("/") ? "/" : Separator) +
+                                                        "Demo.exe");
+        EXPECT_EQ(Text(report["task"]["runs_in"]), Text(report["folder"]));
+        std::string text = Run(folder).Out;
+        EXPECT_NE(LineOf(text, "Task program:")
+                      .find("it runs with the launcher's folder, \"" + Text(report["folder"]) + "\", as its current folder"),
+                  std::string::npos)
+            << text;
+    }
 }
 
 // Settings.ini missing in the folder the tool runs in but beside the tool's own file, as where a

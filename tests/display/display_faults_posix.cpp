@@ -47,9 +47,7 @@ protected:
     DisplayState Initial;
 
     void StartProxied(const std::string& depth) {
-        StartServer(depth);
-        if (HasFatalFailure() || IsSkipped())
-            return;
+        REQUIRE_STEP(StartServer(depth));
         ASSERT_TRUE(Proxy.Start(Server.Display, LauncherPath())) << "no free display number for the proxy";
         Initial = ReadDisplayState();
         ASSERT_TRUE(Initial.Reachable);
@@ -107,9 +105,7 @@ std::set<size_t> CutPoints(const ProxyExchange& exchange, bool toServer) {
 
 TEST_P(CutConnection, LauncherEndsSilentlyAndTheDisplayIsAsBefore) {
     const SweepCase& c = GetParam();
-    StartProxied(c.Depth);
-    if (HasFatalFailure() || IsSkipped())
-        return;
+    REQUIRE_STEP(StartProxied(c.Depth));
     std::vector<ProxyExchange> exchange = RecordExchange();
     size_t expected = std::string(c.Depth) == "8" ? 4 : 2;
     ASSERT_EQ(exchange.size(), expected) << "one connection for each display operation";
@@ -141,9 +137,7 @@ INSTANTIATE_TEST_SUITE_P(
 // The launcher keeps no connection between its display operations: none is open while the task
 // program runs.
 TEST_F(ProxiedServer, NoConnectionIsOpenWhileTheTaskRuns) {
-    StartProxied("8");
-    if (HasFatalFailure() || IsSkipped())
-        return;
+    REQUIRE_STEP(StartProxied("8"));
     Proxy.Arm(ProxyFault{});
     LauncherRun run("block\n");
     ASSERT_TRUE(run.Start(Proxy.Display()));
@@ -169,9 +163,7 @@ struct SilentCase {
 class SilentConnection : public ProxiedServer, public ::testing::WithParamInterface<SilentCase> {};
 
 TEST_P(SilentConnection, LauncherGivesUpOnItAndEndsSilently) {
-    StartProxied(GetParam().Depth);
-    if (HasFatalFailure() || IsSkipped())
-        return;
+    REQUIRE_STEP(StartProxied(GetParam().Depth));
     RunRow({ProxyFault::Kind::Silent, GetParam().Connection, false, 0}, GetParam().Name);
 }
 
@@ -200,9 +192,7 @@ class SlowRestore : public ProxiedServer, public ::testing::WithParamInterface<S
 // answering, however slowly, gets the recorded mode back.
 TEST_P(SlowRestore, TheModeComesBackWhileTheServerAnswers) {
     const SlowCase& c = GetParam();
-    StartProxied("8");
-    if (HasFatalFailure() || IsSkipped())
-        return;
+    REQUIRE_STEP(StartProxied("8"));
     ProxyFault fault;
     fault.What = c.What;
     fault.Connection = 4;
@@ -233,9 +223,7 @@ class StoppedServer : public ServerCase {};
 
 // The server's process is stopped: it takes connections into its queue and answers nothing.
 TEST_F(StoppedServer, FallbackRunsOnceTheWaitsRunOutAndTheDisplayIsUntouched) {
-    StartServer("8");
-    if (HasFatalFailure() || IsSkipped())
-        return;
+    REQUIRE_STEP(StartServer("8"));
     DisplayState before = ReadDisplayState();
     pid_t server = static_cast<pid_t>(atol(FileText(Server.State + "/pid").c_str()));
     ASSERT_GT(server, 0);
@@ -270,9 +258,7 @@ protected:
 TEST_P(Authorization, OnlyAnAdmittedLauncherSwitchesAndNoRefusalIsPrinted) {
     const AuthorizationCase& c = GetParam();
     WriteCookieFile(Cookies.At("server"), ServerCookie);
-    StartServer("8 --auth " + Cookies.At("server"));
-    if (HasFatalFailure() || IsSkipped())
-        return;
+    REQUIRE_STEP(StartServer("8 --auth " + Cookies.At("server")));
     setenv("XAUTHORITY", Cookies.At("server").c_str(), 1);  // the probe is let in
     DisplayState before = ReadDisplayState();
     ASSERT_TRUE(before.Reachable);
@@ -355,9 +341,7 @@ TEST_P(EndlessAuthority, IsNotReadAndTheLauncherConnectsWithoutACookie) {
         serverArguments += " --auth " + Files.At("server");
         setenv("XAUTHORITY", Files.At("server").c_str(), 1);  // the probe is let in
     }
-    StartServer(serverArguments);
-    if (HasFatalFailure() || IsSkipped())
-        return;
+    REQUIRE_STEP(StartServer(serverArguments));
     DisplayState before = ReadDisplayState();
     ASSERT_TRUE(before.Reachable);
     LauncherRun run;
@@ -462,9 +446,7 @@ TEST_F(TroubleDuringTheTask, ClientTableFullWhenTheTaskEndsTheRestoreWaitsForRoo
 class ServerKilled : public ProxiedServer {};
 
 TEST_F(ServerKilled, DuringTheTaskTheLauncherStillEndsSilently) {
-    StartProxied("8");
-    if (HasFatalFailure() || IsSkipped())
-        return;
+    REQUIRE_STEP(StartProxied("8"));
     LauncherRun run("block\n");
     ASSERT_TRUE(run.Start(Proxy.Display()));
     ASSERT_TRUE(run.Folder.WaitForRuns(TaskFile, 1, LauncherEndLimitMs));

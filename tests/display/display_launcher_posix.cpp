@@ -182,9 +182,7 @@ std::string Configuration() { return Command("xrandr --current 2>&1"); }
 // The primary output goes to 640x480 at its own place on a screen that still holds the second
 // monitor, which is left as it is; afterwards every CRTC and the screen are exactly as before.
 TEST_P(SecondCrtcLit, PrimaryOutputSwitchesAloneAndEverythingComesBack) {
-    StartServer("8");
-    if (HasFatalFailure() || IsSkipped())
-        return;
+    REQUIRE_STEP(StartServer("8"));
     ASSERT_EQ(system(("xrandr --addmode DUMMY1 800x600 && xrandr --output DUMMY1 --mode 800x600 " +
                       std::string(GetParam().Placement) + " DUMMY0")
                          .c_str()),
@@ -281,9 +279,7 @@ protected:
 // The launcher switches exactly the displays that the task, an X client like any other, reaches
 // under the same name: where XCB reaches none, the fallback runs and the display is untouched.
 TEST_F(DisplayNameForms, TheLauncherReachesTheServerExactlyWhereXcbDoes) {
-    StartServer("8");
-    if (HasFatalFailure() || IsSkipped())
-        return;
+    REQUIRE_STEP(StartServer("8"));
     RunForms(std::vector<DisplayNameCase>(std::begin(DisplayNames), std::end(DisplayNames)));
 }
 
@@ -293,17 +289,16 @@ TEST_F(DisplayNameForms, OverTcpOnLoopbackWithTheLocalCookie) {
     TestFolder cookies;
     WriteLocalCookieFile(cookies.At("cookie"), "0123456789abcdef");
     setenv("XAUTHORITY", cookies.At("cookie").c_str(), 1);  // for the probe and XCB here
-    StartServer("8 --tcp --auth " + cookies.At("cookie"));
-    if (!HasFatalFailure() && !IsSkipped())
-        RunForms({{"Localhost", "localhost:%d", true},
-                  {"Ipv4Loopback", "127.0.0.1:%d", true},
-                  {"Ipv6Loopback", "[::1]:%d", true},
-                  {"Ipv6LoopbackWithoutBrackets", "::1:%d", true},
-                  {"TcpTransport", "tcp/localhost:%d", true},
-                  {"InetTransport", "inet/127.0.0.1:%d", true},
-                  {"Inet6Transport", "inet6/[::1]:%d", true},
-                  {"UnknownTransport", "decnet/localhost:%d", false}},
-                 {"XAUTHORITY=" + cookies.At("cookie")});
+    REQUIRE_STEP(StartServer("8 --tcp --auth " + cookies.At("cookie")));
+    RunForms({{"Localhost", "localhost:%d", true},
+              {"Ipv4Loopback", "127.0.0.1:%d", true},
+              {"Ipv6Loopback", "[::1]:%d", true},
+              {"Ipv6LoopbackWithoutBrackets", "::1:%d", true},
+              {"TcpTransport", "tcp/localhost:%d", true},
+              {"InetTransport", "inet/127.0.0.1:%d", true},
+              {"Inet6Transport", "inet6/[::1]:%d", true},
+              {"UnknownTransport", "decnet/localhost:%d", false}},
+             {"XAUTHORITY=" + cookies.At("cookie")});
     unsetenv("XAUTHORITY");
 }
 

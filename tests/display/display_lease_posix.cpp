@@ -3,6 +3,9 @@
 // a lease left behind puts it back only while the display still shows what the lease switched it
 // to. Each case has a server and a run-time folder of its own.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -21,6 +24,7 @@
 #include "launcher_run.h"
 #include "named_cases.h"
 #include "test_process.h"
+#include "x_proxy_posix.h"
 #include "x_server_posix.h"
 
 namespace {
@@ -84,6 +88,14 @@ std::string WithRecordedField(const std::string& lease, int index, const std::st
     return lease.substr(0, at + 1) + value + lease.substr(end);
 }
 
+// Field `index` of the lease's "recorded" line; empty when there is no such field.
+std::string RecordedField(const std::string& lease, int index) {
+    size_t at = lease.find("\nrecorded ");
+    for (int i = 0; at != std::string::npos && i <= index; ++i)
+        at = lease.find(' ', at + 1);
+    return at == std::string::npos ? "" : lease.substr(at + 1, lease.find_first_of(" \n", at + 1) - at - 1);
+}
+
 void WriteFile(const std::string& path, const std::string& bytes, mode_t mode = 0600) {
     unlink(path.c_str());
     std::ofstream(path, std::ios::binary) << bytes;
@@ -92,6 +104,25 @@ void WriteFile(const std::string& path, const std::string& bytes, mode_t mode = 
 
 bool AtTarget(const DisplayState& state) { return state.Width == 640 && state.Height == 480; }
 
+// The display as `xrandr --current` shows it, but for which output is primary.
+std::string XrandrState() {
+    std::string text;
+    FILE* pipe = popen("xrandr --current 2>&1", "r");
+    if (!pipe)
+        return "(xrandr did not run)";
+    char buffer[4096];
+    size_t got;
+    while ((got = fread(buffer, 1, sizeof buffer, pipe)) > 0)
+        text.append(buffer, got);
+    pclose(pipe);
+    for (size_t at; (at = text.find(" primary")) != std::string::npos;)
+        text.erase(at, 8);
+    return text;
+}
+
+// Runs an xrandr command line on the display DISPLAY names; true when it succeeded.
+bool Xrandr(const std::string& arguments) { return system(("xrandr " + arguments + " >/dev/null 2>&1").c_str()) == 0; }
+
 class LeaseCase : public ::testing::Test {
 protected:
     XServer Server;
@@ -99,8 +130,10 @@ protected:
     std::vector<std::string> Environment;
     DisplayState Initial;
 
+    virtual std::string ServerArguments() const { return "8"; }
+
     void SetUp() override {
-        Server = StartXServer("8");
+        Server = StartXServer(ServerArguments());
         REQUIRE_X_SERVER(Server);
         setenv("DISPLAY", Server.Display.c_str(), 1);  // for the probe
         chmod(Runtime.Path.c_str(), 0700);
@@ -111,9 +144,8 @@ protected:
     }
     void TearDown() override { StopXServer(Server); }
 
-    // ".display." and the display's name with its screen, in the guard's encoding: ":5" gives
-    // ".display.%3A5.0".
-    std::string LeaseName() const { return "vgalaunch/.display.%3A" + Server.Display.substr(1) + ".0"; }
+    // ".display." and the identity the first launcher put on the server.
+    std::string LeaseName() const { return "vgalaunch/.display." + DisplayIdentityLine().substr(0, 32); }
     bool LeaseLeft() const {
         struct stat status;
         return lstat(Runtime.At(LeaseName()).c_str(), &status) == 0;
@@ -145,22 +177,41 @@ void ExpectState(const DisplayState& expected, const std::string& what) {
 
 // --- launchers side by side -----------------------------------------------------------------------
 
+// How the second launcher names the display and where it keeps its guard: "N" in the name stands
+// for the display number, "HOST" for this machine's name.
 struct OverlapCase {
     const char* Name;
     bool FirstEndsFirst;
-    const char* SecondDisplaySuffix;  // how the second launcher's DISPLAY goes on after ":N"
+    const char* SecondDisplay;
+    const char* SecondRuntime;  // its XDG_RUNTIME_DIR: "" the first's, "-" none, else this path
 };
 
-class TwoProjects : public LeaseCase, public ::testing::WithParamInterface<OverlapCase> {};
+std::string Spelled(std::string pattern, const std::string& number) {
+    char host[256] = {};
+    gethostname(host, sizeof host - 1);
+    pattern = Replaced(pattern, "HOST", host);
+    return Replaced(pattern, "N", number);
+}
+
+class TwoProjects : public LeaseCase, public ::testing::WithParamInterface<OverlapCase> {
+protected:
+    std::string ServerArguments() const override { return "8 xorg --tcp"; }
+};
 
 TEST_P(TwoProjects, OverlappingRunsEndInTheModeBeforeTheFirstSwitch) {
+    std::string base = XrandrState();
     ProjectRun one("One"), two("Two");
     ASSERT_TRUE(one.Start(Environment));
     ASSERT_EQ(one.TaskMode().rfind("640x480@", 0), 0u);
-    std::vector<std::string> secondEnvironment = Environment;
-    secondEnvironment[0] += GetParam().SecondDisplaySuffix;
+    std::vector<std::string> secondEnvironment = {"DISPLAY=" + Spelled(GetParam().SecondDisplay, Server.Display.substr(1)),
+                                                  Environment[1]};
+    std::string runtime = GetParam().SecondRuntime;
+    if (runtime == "-")
+        secondEnvironment[1] = "XDG_RUNTIME_DIR";
+    else if (!runtime.empty())
+        secondEnvironment[1] = "XDG_RUNTIME_DIR=" + runtime;
     ASSERT_TRUE(two.Start(secondEnvironment));
-    ASSERT_EQ(two.TaskMode().rfind("640x480@", 0), 0u);
+    ASSERT_EQ(two.TaskMode().rfind("640x480@", 0), 0u) << secondEnvironment[0];
 
     ProjectRun& first = GetParam().FirstEndsFirst ? one : two;
     ProjectRun& second = GetParam().FirstEndsFirst ? two : one;
@@ -170,14 +221,29 @@ TEST_P(TwoProjects, OverlappingRunsEndInTheModeBeforeTheFirstSwitch) {
     EXPECT_TRUE(LeaseLeft()) << "the lease went while a launcher still holds it";
     second.End();
     ExpectState(Initial, "after both");
+    EXPECT_EQ(XrandrState(), base);
     EXPECT_FALSE(LeaseLeft()) << "the last launcher leaves its lease behind";
 }
 
 INSTANTIATE_TEST_SUITE_P(Lease, TwoProjects,
-                         ::testing::Values(OverlapCase{"FirstStartedEndsFirst", true, ""},
-                                           OverlapCase{"FirstStartedEndsLast", false, ""},
-                                           // ":N" and ":N.0" name one screen, and one lease.
-                                           OverlapCase{"TheSameScreenNamedWithItsNumber", true, ".0"}),
+                         ::testing::Values(OverlapCase{"FirstStartedEndsFirst", true, ":N", ""},
+                                           OverlapCase{"FirstStartedEndsLast", false, ":N", ""},
+                                           // Every spelling of one screen, local or over TCP,
+                                           // names one server, and one lease.
+                                           OverlapCase{"TheSameScreenNamedWithItsNumber", true, ":N.0", ""},
+                                           OverlapCase{"ScreenNumberPadded", true, ":N.00", ""},
+                                           OverlapCase{"DisplayNumberPadded", true, ":0N", ""},
+                                           OverlapCase{"UnixHost", false, "unix:N", ""},
+                                           OverlapCase{"UnixProtocol", true, "unix/:N", ""},
+                                           OverlapCase{"UnixProtocolAndHost", false, "unix/unix:N", ""},
+                                           OverlapCase{"Localhost", true, "localhost:N", ""},
+                                           OverlapCase{"Loopback", false, "127.0.0.1:N", ""},
+                                           OverlapCase{"TcpProtocol", true, "tcp/localhost:N", ""},
+                                           OverlapCase{"HostName", false, "HOST:N", ""},
+                                           // The lease holds across guard folders.
+                                           OverlapCase{"NoRuntimeFolder", true, ":N", "-"},
+                                           OverlapCase{"NoRuntimeFolderEndsLast", false, ":N", "-"},
+                                           OverlapCase{"AMissingRuntimeFolder", true, ":N", "/nonexistent/run"}),
                          ByCaseName());
 
 class Crowd : public LeaseCase {};
@@ -289,11 +355,153 @@ TEST_F(KilledLauncher, AnotherServerOnTheSameNumberNeverGetsTheLease) {
     ExpectState(before, "after the next launcher");
 }
 
+// A stop that comes after a launcher took a killed launcher's lease over, and before its switch:
+// the switch is withheld, and the lease is left as it was found, for the next launcher. Every
+// answer of the server is held back 0.7 s, so the signal, sent as soon as the lease is rewritten,
+// comes several answers before the switch.
+TEST_F(KilledLauncher, AStopDuringTheTakeOverLeavesTheLeaseAsItWas) {
+    LeaveKilledLease();
+    DisplayState switched = ReadDisplayState();
+    struct stat left;
+    ASSERT_EQ(stat(Runtime.At(LeaseName()).c_str(), &left), 0);
+    std::string text = Runtime.Read(LeaseName());
+    XProxy proxy;
+    ASSERT_TRUE(proxy.Start(Server.Display, LauncherPath()));
+    ProxyFault slow;
+    slow.What = ProxyFault::Kind::Slow;
+    slow.Connection = 1;
+    slow.Onward = true;
+    slow.HoldMs = 700;
+    proxy.Arm(slow);
+    ProjectRun stopped("Stopped");
+    ASSERT_TRUE(stopped.Start({"DISPLAY=" + proxy.Display(), Environment[1]}));
+    struct stat now = left;
+    for (int i = 0; i < 3000 && stat(Runtime.At(LeaseName()).c_str(), &now) == 0 && now.st_ino == left.st_ino; ++i)
+        usleep(10000);
+    ASSERT_NE(now.st_ino, left.st_ino) << "the launcher never took the lease over";
+    kill(static_cast<pid_t>(stopped.Launcher.Handle), SIGTERM);
+    int status = -1;
+    EXPECT_TRUE(WaitProcess(stopped.Launcher, WaitLimitMs, status));
+    stopped.Launcher = TestProcess{};
+    EXPECT_TRUE(stopped.Folder.Runs(TaskFile).empty()) << "the task ran after the stop";
+    ExpectState(switched, "after the stopped launcher");
+    EXPECT_EQ(Runtime.Read(LeaseName()), text) << "the lease is not as the killed launcher left it";
+    proxy.Stop();
+    RunOtherProject("Next");
+    ExpectState(Initial, "after the next launcher");
+    EXPECT_FALSE(LeaseLeft());
+}
+
+// --- the server replaced under the display's name --------------------------------------------------
+
+// Launchers reach the display through a proxy, which is then pointed at a new server: a record,
+// in a launcher or in a lease, is applied only to the server it was made on.
+class ReplacedServer : public LeaseCase {
+protected:
+    XProxy Proxy;
+    XServer Second;
+    DisplayState SecondBefore;
+
+    void SetUp() override {
+        LeaseCase::SetUp();
+        ASSERT_TRUE(Proxy.Start(Server.Display, LauncherPath()));
+        Environment[0] = "DISPLAY=" + Proxy.Display();
+    }
+    void TearDown() override {
+        Proxy.Stop();
+        StopXServer(Second);
+        LeaseCase::TearDown();
+    }
+    // A new server, at 800x600, takes the display's name.
+    void Replace() {
+        Second = StartXServer("8");
+        REQUIRE_X_SERVER(Second);
+        setenv("DISPLAY", Second.Display.c_str(), 1);
+        ASSERT_TRUE(ArrangeDisplay({800, 600, 0, 0, 0, 0, 0, 0, 0}));
+        SecondBefore = ReadDisplayState();
+        Proxy.Retarget(Second.Display);
+    }
+};
+
+TEST_F(ReplacedServer, TheRestoreLeavesTheNewServerAlone) {
+    ProjectRun run("Replaced");
+    ASSERT_TRUE(run.Start(Environment));
+    ASSERT_EQ(run.TaskMode().rfind("640x480@", 0), 0u);
+    Replace();
+    run.End();
+    ExpectState(SecondBefore, "on the new server after the launcher");
+}
+
+TEST_F(ReplacedServer, ALauncherOnTheNewServerKeepsALeaseOfItsOwn) {
+    ProjectRun first("Before");
+    ASSERT_TRUE(first.Start(Environment));
+    ASSERT_EQ(first.TaskMode().rfind("640x480@", 0), 0u);
+    Replace();
+    ProjectRun second("After");
+    ASSERT_TRUE(second.Start(Environment));
+    ASSERT_EQ(second.TaskMode().rfind("640x480@", 0), 0u);
+    first.End();
+    EXPECT_TRUE(AtTarget(ReadDisplayState())) << "the first launcher changed the new server under the second's task";
+    second.End();
+    ExpectState(SecondBefore, "on the new server after both");
+}
+
+// --- the primary output moved ----------------------------------------------------------------------
+
+// Two lit outputs, DUMMY1 primary, as the dummy driver sets them up when asked (it reports the
+// second connected once a client has asked for the full resources).
+class TwoOutputs : public LeaseCase {
+protected:
+    std::string Base;
+
+    void SetUp() override {
+        LeaseCase::SetUp();
+        ASSERT_TRUE(Xrandr("") && Xrandr("--addmode DUMMY1 800x600") &&
+                    Xrandr("--output DUMMY1 --mode 800x600 --right-of DUMMY0 --primary") && Xrandr(""));
+        Initial = ReadDisplayState();
+        ASSERT_EQ(Initial.Width, 800) << Describe(Initial);
+        Base = XrandrState();
+    }
+    void MovePrimary() { ASSERT_TRUE(Xrandr("--output DUMMY0 --primary")); }
+    void ExpectBase(const std::string& what) { EXPECT_EQ(XrandrState(), Base) << what; }
+};
+
+TEST_F(TwoOutputs, APrimaryMovedDuringARunLeavesTheOtherOutputAlone) {
+    ProjectRun one("One"), two("Two");
+    ASSERT_TRUE(one.Start(Environment));
+    ASSERT_EQ(one.TaskMode().rfind("640x480@", 0), 0u);
+    std::string switched = XrandrState();
+    MovePrimary();
+    ASSERT_TRUE(two.Start(Environment));
+    two.TaskMode();
+    EXPECT_EQ(XrandrState(), switched) << "the second launcher switched another output";
+    one.End();
+    EXPECT_EQ(XrandrState(), switched) << "the first launcher put its output back under the second's task";
+    two.End();
+    ExpectBase("after both");
+    EXPECT_FALSE(LeaseLeft());
+}
+
+TEST_F(TwoOutputs, APrimaryMovedAfterAKillStillGetsTheKilledLaunchersOutputBack) {
+    LeaveKilledLease();
+    MovePrimary();
+    // It leaves its own output, the new primary, alone while the killed launcher's lease is in
+    // force, and puts that lease's output back.
+    ProjectRun next("Next", "");
+    ASSERT_TRUE(next.Start(Environment));
+    next.TaskMode();
+    next.End();
+    ExpectBase("after the next launcher");
+    EXPECT_FALSE(LeaseLeft());
+}
+
 // A FIFO where the lease's lock file goes (put there by a process of the user's own) neither holds
 // the launcher up for good, waiting for a writer that never comes, nor keeps it from its switch.
 TEST_F(LeaseCase, AFifoInPlaceOfTheLockFileHoldsNoLauncherUp) {
-    ASSERT_EQ(mkdir(Runtime.At("vgalaunch").c_str(), 0700), 0);
-    ASSERT_EQ(mkfifo(Runtime.At("vgalaunch/.lock.%3A" + Server.Display.substr(1) + ".0").c_str(), 0600), 0);
+    RunOtherProject("First");  // puts the server's identity on it
+    std::string lock = Runtime.At("vgalaunch/.lock." + DisplayIdentityLine().substr(0, 32));
+    ASSERT_EQ(unlink(lock.c_str()), 0);
+    ASSERT_EQ(mkfifo(lock.c_str(), 0600), 0);
     RunOtherProject("Fifo");
     ExpectState(Initial, "after the launcher");
 }
@@ -322,7 +530,7 @@ const BadLeaseCase BadLeases[] = {
      }},
     {"AnotherVersion",
      [](const std::string& path, const std::string& lease, const std::string&) {
-         WriteFile(path, Replaced(lease, "lease 1\n", "lease 2\n"));
+         WriteFile(path, Replaced(lease, "lease 2\n", "lease 3\n"));
      }},
     {"ASymlinkToAGoodLease",
      [](const std::string& path, const std::string& lease, const std::string& spare) {
@@ -355,6 +563,20 @@ const BadLeaseCase BadLeases[] = {
     {"RecordedOutputTheServerDoesNotHave",
      [](const std::string& path, const std::string& lease, const std::string&) {
          WriteFile(path, WithRecordedField(lease, 1, "4000001"));
+     }},
+    {"AnOutputNamedTwice",
+     [](const std::string& path, const std::string& lease, const std::string&) {
+         std::string output = RecordedField(lease, 11);
+         WriteFile(path, WithRecordedField(WithRecordedField(lease, 10, "2"), 11, output + " " + output));
+     }},
+    {"AScreenOfEightByOneMillimetres",
+     [](const std::string& path, const std::string& lease, const std::string&) {
+         WriteFile(path, WithRecordedField(WithRecordedField(lease, 8, "8"), 9, "1"));
+     }},
+    {"WrittenForAnotherServer",
+     [](const std::string& path, const std::string& lease, const std::string&) {
+         size_t at = lease.find("\nserver ") + 8;
+         WriteFile(path, lease.substr(0, at) + std::string(32, 'f') + lease.substr(at + 32));
      }},
 };
 
@@ -413,7 +635,8 @@ TEST_F(CheckTool, ReportsALeaseLeftByAKilledLauncherAndChangesNothing) {
     ASSERT_TRUE(run.Ended);
     nlohmann::json report = nlohmann::json::parse(run.Out);
     EXPECT_EQ(report["lease"]["state"], "left") << run.Out;
-    EXPECT_EQ(report["lease"]["display"], Server.Display + ".0");
+    EXPECT_EQ(report["lease"]["display"], Server.Display);
+    EXPECT_EQ(report["lease"]["server"], DisplayIdentityLine().substr(0, 32));
     EXPECT_EQ(report["lease"]["file"], Runtime.At(LeaseName()));
     EXPECT_EQ(report["lease"]["puts_back"].get<std::string>().rfind("1024x768 at 85.00 Hz", 0), 0u) << run.Out;
     EXPECT_EQ(report["display"]["width"], 640) << "the mode in force";
@@ -465,6 +688,80 @@ TEST_F(CheckTool, RestoreNeverAppliesALeaseTheDisplayNoLongerShows) {
     EXPECT_EQ(run.Out.rfind("Removed the lease, and put nothing back", 0), 0u) << run.Out;
     ExpectState(changed, "after --restore");
     EXPECT_FALSE(LeaseLeft());
+}
+
+// A folder of the user's under the lease's name is set aside, with what it holds, and the lease
+// goes on working.
+TEST_F(KilledLauncher, AFolderUnderTheLeasesNameIsSetAsideNotLost) {
+    LeaveKilledLease();
+    DisplayState switched = ReadDisplayState();
+    std::string path = Runtime.At(LeaseName());
+    ASSERT_EQ(unlink(path.c_str()), 0);
+    ASSERT_EQ(mkdir(path.c_str(), 0700), 0);
+    WriteFile(path + "/keep", "the user's");
+    RunOtherProject("Next");
+    ExpectState(switched, "after the next launcher");
+    EXPECT_FALSE(LeaseLeft());
+    bool kept = false;
+    for (const char* pattern : {"~"}) {
+        std::string listing;
+        FILE* pipe = popen(("ls -a " + Runtime.At("vgalaunch")).c_str(), "r");
+        char line[512];
+        while (pipe && fgets(line, sizeof line, pipe)) {
+            std::string name(line, strcspn(line, "\n"));
+            if (name.find(pattern) != std::string::npos && name.rfind(".display.", 0) == 0)
+                kept = kept || Runtime.Read("vgalaunch/" + name + "/keep") == "the user's";
+        }
+        if (pipe)
+            pclose(pipe);
+    }
+    EXPECT_TRUE(kept) << "the folder's file is gone";
+    RunOtherProject("After");
+    ExpectState(switched, "after a launcher with the lease back");
+}
+
+// The display's lock held by another process for good (as by a launcher stopped with SIGSTOP): a
+// look waits a bounded time, says the lease's state is unknown and who holds the lock, and
+// --restore does nothing with a status of its own.
+TEST_F(CheckTool, BehindAHeldLockNothingIsLookedAtAndTheHolderIsNamed) {
+    LeaveKilledLease();
+    DisplayState switched = ReadDisplayState();
+    int lock = open(Runtime.At("vgalaunch/.lock." + DisplayIdentityLine().substr(0, 32)).c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(lock, 0);
+    ASSERT_EQ(flock(lock, LOCK_EX), 0);
+    std::string pid = std::to_string(getpid());
+    CheckResult restore = Check({"--restore"});
+    ASSERT_TRUE(restore.Ended);
+    EXPECT_EQ(restore.Status, 8) << restore.Out;
+    EXPECT_EQ(restore.Out.rfind("Could not look", 0), 0u) << restore.Out;
+    EXPECT_NE(restore.Out.find("process " + pid), std::string::npos) << restore.Out;
+    CheckResult json = Check({"--json"});
+    ASSERT_TRUE(json.Ended);
+    nlohmann::json report = nlohmann::json::parse(json.Out);
+    EXPECT_EQ(report["lease"]["state"], "unknown") << json.Out;
+    EXPECT_EQ(report["lease"]["lock_holder"], getpid()) << json.Out;
+    CheckResult text = Check({});
+    EXPECT_NE(text.Out.find("process " + pid), std::string::npos) << text.Out;
+    EXPECT_EQ(text.Out.find("could not be recorded"), std::string::npos) << text.Out;
+    close(lock);
+    ExpectState(switched, "after the looks");
+    EXPECT_TRUE(LeaseLeft());
+    CheckResult after = Check({"--restore"});
+    EXPECT_EQ(after.Status, 0) << after.Out;
+    ExpectState(Initial, "after --restore with the lock free");
+}
+
+// A lease whose recorded configuration the display refuses for good (a CRTC placed outside any
+// screen it allows): --restore says it is removed, and removes it.
+TEST_F(CheckTool, RestoreOfAModeTheDisplayRefusesSaysTheLeaseIsRemoved) {
+    LeaveKilledLease();
+    WriteFile(Runtime.At(LeaseName()), WithRecordedField(Runtime.Read(LeaseName()), 3, "30000"));
+    CheckResult run = Check({"--restore"});
+    ASSERT_TRUE(run.Ended);
+    EXPECT_EQ(run.Status, 7) << run.Out;
+    EXPECT_NE(run.Out.find("the lease is removed"), std::string::npos) << run.Out;
+    EXPECT_FALSE(LeaseLeft()) << run.Out;
+    EXPECT_TRUE(AtTarget(ReadDisplayState())) << "the output changed: " << Describe(ReadDisplayState());
 }
 
 }  // namespace

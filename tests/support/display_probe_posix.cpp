@@ -1,5 +1,6 @@
 #include "display_probe_posix.h"
 
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/extensions/Xrandr.h>
 
@@ -193,4 +194,40 @@ std::string FixtureModeText(const DisplayState& state) {
     char text[64];
     std::snprintf(text, sizeof text, "%dx%d@%.2f%+d%+d", state.Width, state.Height, state.Refresh, state.X, state.Y);
     return text;
+}
+
+std::string DisplayIdentityLine() {
+    const char* name = std::getenv("DISPLAY");
+    Display* dpy = name && *name ? XOpenDisplay(name) : nullptr;
+    if (!dpy)
+        return "";
+    std::string line;
+    Atom property = XInternAtom(dpy, "_VGALAUNCH_DISPLAY", True);
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* value = nullptr;
+    if (property != None && XGetWindowProperty(dpy, DefaultRootWindow(dpy), property, 0, 1024, False, XA_STRING,
+                                               &type, &format, &count, &after, &value) == Success &&
+        value && format == 8) {
+        line.assign(reinterpret_cast<const char*>(value), count);
+        line = line.substr(0, line.find('\n'));
+    }
+    if (value)
+        XFree(value);
+    XCloseDisplay(dpy);
+    return line;
+}
+
+bool SetDisplayIdentityText(const std::string& text) {
+    const char* name = std::getenv("DISPLAY");
+    Display* dpy = name && *name ? XOpenDisplay(name) : nullptr;
+    if (!dpy)
+        return false;
+    Atom property = XInternAtom(dpy, "_VGALAUNCH_DISPLAY", False);
+    XChangeProperty(dpy, DefaultRootWindow(dpy), property, XA_STRING, 8, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(text.data()), static_cast<int>(text.size()));
+    XSync(dpy, False);
+    XCloseDisplay(dpy);
+    return true;
 }

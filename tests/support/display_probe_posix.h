@@ -47,3 +47,9 @@ struct DisplayArrangement {
 bool ArrangeDisplay(const DisplayArrangement& arrangement);
 // Leaves the screen without a primary output; false when the display is missing.
 bool ClearPrimaryOutput();
+
+// The first line of the server identity the launchers put on the root window of the display named
+// by DISPLAY ("<32 hexadecimal digits> <lease folder>"); empty where there is none.
+std::string DisplayIdentityLine();
+// Sets that property's whole text, as another client could.
+bool SetDisplayIdentityText(const std::string& text);

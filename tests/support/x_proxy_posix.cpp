@@ -12,6 +12,8 @@
 #include <cstring>
 #include <deque>
 
+#include "display_numbers.h"
+
 using ProxyClock = std::chrono::steady_clock;
 
 struct XProxy::Link {
@@ -89,7 +91,8 @@ void CloseLink(int& client, int& server) {
 bool XProxy::Start(const std::string& serverDisplay, const std::string& watchedProgram) {
     ServerPath = "/tmp/.X11-unix/X" + std::to_string(DisplayNumber(serverDisplay));
     Watched = RealPath(watchedProgram);
-    for (int number = 700 + getpid() % 256; number < 2000; ++number) {
+    DisplayRange numbers = ProxyDisplays();
+    for (int number = numbers.First; number < numbers.End; ++number) {
         int listener = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
         socklen_t length = 0;
         sockaddr_un address = AbstractDisplayAddress(number, length);
@@ -122,6 +125,11 @@ void XProxy::Stop() {
     close(StopPipe[0]);
     close(StopPipe[1]);
     Listener = StopPipe[0] = StopPipe[1] = -1;
+}
+
+void XProxy::Retarget(const std::string& serverDisplay) {
+    std::lock_guard<std::mutex> hold(Lock);
+    ServerPath = "/tmp/.X11-unix/X" + std::to_string(DisplayNumber(serverDisplay));
 }
 
 void XProxy::Arm(const ProxyFault& fault) {

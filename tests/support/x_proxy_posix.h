@@ -42,6 +42,9 @@ public:
     // The display name that reaches the proxy, e.g. ":731".
     std::string Display() const { return ":" + std::to_string(Number); }
 
+    // Forwards the connections made from now on to the server of `serverDisplay` instead: one
+    // server replaced by another under the same display name.
+    void Retarget(const std::string& serverDisplay);
     // The fault for the watched connections from now on; the count starts again from 1.
     void Arm(const ProxyFault& fault);
     // What the watched connections since the last Arm carried, in the order they came.

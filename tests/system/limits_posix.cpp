@@ -114,7 +114,7 @@ class SettingsThatAreNoFile : public LimitTest, public ::testing::WithParamInter
 // starts nothing and leaves the display alone. A device that never ends kept it reading forever;
 // a FIFO handed it what its writer put in.
 TEST_P(SettingsThatAreNoFile, LauncherEndsAtOnceWithEmptySettings) {
-    UseDisplay();
+    REQUIRE_STEP(UseDisplay());
     Folder.AddFixture(TaskFile);
     Folder.AddFixture(FallbackFile);
     FifoWriter writer;
@@ -174,9 +174,7 @@ class LauncherAsItsOwnProgram : public LimitTest, public ::testing::WithParamInt
 TEST_P(LauncherAsItsOwnProgram, RunsAtMostOneLevelDeep) {
     const OwnProgram& c = GetParam();
     if (c.Accepting)
-        UseDisplay();
-    if (HasFatalFailure() || IsSkipped())
-        return;
+        REQUIRE_STEP(UseDisplay());
     Folder.Write("Settings.ini", UnguardedSettings);
     std::string program = Folder.At(c.Accepting ? TaskFile : FallbackFile);
     if (c.Program == Kind::Copy)
@@ -226,9 +224,7 @@ class SmallStack : public LimitTest, public ::testing::WithParamInterface<bool> 
 TEST_P(SmallStack, LauncherRunsItsProgramOnA64KiBStack) {
     bool accepting = GetParam();
     if (accepting)
-        UseDisplay();
-    if (HasFatalFailure() || IsSkipped())
-        return;
+        REQUIRE_STEP(UseDisplay());
     std::string filler;
     for (int i = 0; i < 4000; ++i)
         filler += "#Other: \"some value " + std::to_string(i) + "\"\n";
@@ -255,9 +251,7 @@ INSTANTIATE_TEST_SUITE_P(Limits, SmallStack, ::testing::Values(true, false),
 // A settings file of 128 MiB, a hole of zero bytes with the settings behind it, is read to its end
 // as any other: the task program it names runs.
 TEST_F(LimitTest, LargeSettingsFileIsReadToItsEnd) {
-    UseDisplay();
-    if (HasFatalFailure() || IsSkipped())
-        return;
+    REQUIRE_STEP(UseDisplay());
     std::string settings = Folder.At("Settings.ini");
     Folder.Write("Settings.ini", "");
     ASSERT_EQ(truncate(settings.c_str(), 128LL << 20), 0);
@@ -306,7 +300,7 @@ TEST_P(StandardDescriptorsClosed, ProgramGetsThemAsTheLauncherDidAndNothingElse)
     XServer& server = accepting ? Depth8Server() : Depth24Server();
     REQUIRE_X_SERVER(server);
     if (accepting)
-        UseDisplay();
+        REQUIRE_STEP(UseDisplay());
     TestFolder runtime;
     std::string project = "Closed " + std::to_string(getpid()) + " " + c.Name + (accepting ? " task" : " fallback");
     Folder.Write("Settings.ini", SettingsFor(project));

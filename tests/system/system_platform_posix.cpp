@@ -41,9 +41,11 @@ std::vector<TaskNameCase> TaskNameCases(const std::string& folder) {
     return {
         {"sub/Task", "sub/Task.exe", "Task.exe"},
         {folder + "/abs/Task", "abs/Task.exe", "Task.exe"},
-        // A backslash or a colon also counts as a directory part: the name is taken as it stands,
-        // which on Linux is a file of that very name in the current folder.
-        {"back\\Task", "back\\Task.exe", "back\\Task.exe"},
+        // A backslash separates folders as in a name written for Windows, one level deep or more.
+        {"back\\Task", "back/Task.exe", "Task.exe"},
+        {"win\\sub\\Task", "win/sub/Task.exe", "Task.exe"},
+        // A colon counts as a directory part and stands as it is: on Linux a file of that very
+        // name in the current folder.
         {"c:Task", "c:Task.exe", "c:Task.exe"},
     };
 }

@@ -279,7 +279,7 @@ TEST_F(AcceptedPath, MissingTaskProgramStartsNothingAndLeavesTheModeAsItWas) {
     ExpectDisplayRestored();
 }
 
-TEST_F(AcceptedPath, TaskNamesWithADirectoryPartAreUsedUnchanged) {
+TEST_F(AcceptedPath, TaskNamesWithADirectoryPartAreFoundInTheirFolder) {
     for (size_t i = 0;; ++i) {
         TestFolder folder;
         std::vector<TaskNameCase> cases = TaskNameCases(folder.Path);

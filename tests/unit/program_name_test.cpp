@@ -78,7 +78,10 @@ TEST(ResolveProgramName, PrefixesOnlyNamesWithoutDirectoryPart) {
         EXPECT_EQ(HasDirectoryPart(c.name.c_str()), c.directoryPart);
         char resolved[ResolvedNameCapacity];
         EXPECT_EQ(ResolveProgramName(c.name.c_str(), resolved), c.fits);
-        EXPECT_EQ(std::string(resolved), c.fits ? (c.directoryPart ? "" : here) + c.name : "");
+        std::string name = c.name;
+        for (char& byte : name)
+            byte = byte == '\\' ? BackslashResolvesTo : byte;
+        EXPECT_EQ(std::string(resolved), c.fits ? (c.directoryPart ? "" : here) + name : "");
     }
 }
 

@@ -165,13 +165,14 @@ const char* EventName(SettingsEvent event) {
 
 // Each token event as "Name:bytes|"; a text passed as terminated must end where its length says.
 // The pieces of text read come at refills, between tokens: TextIsEveryByteTheScanSees has them.
-void Record(void* context, SettingsEvent event, const char* token, int length) {
-    if (event == SettingsEvent::TextRead)
+void Record(void* context, const SettingsNotice& notice) {
+    if (notice.Event == SettingsEvent::TextRead)
         return;
     auto& log = *static_cast<std::string*>(context);
-    log += std::string(EventName(event)) + ":" + std::string(token ? token : "", static_cast<size_t>(length)) + "|";
-    if (event == SettingsEvent::ProjectValueEnded) {
-        EXPECT_EQ(token[length], '\0');
+    log += std::string(EventName(notice.Event)) + ":" +
+           std::string(notice.Bytes ? notice.Bytes : "", static_cast<size_t>(notice.Length)) + "|";
+    if (notice.Event == SettingsEvent::ProjectValueEnded) {
+        EXPECT_EQ(notice.Bytes[notice.Length], '\0');
     }
 }
 
@@ -190,9 +191,9 @@ TEST(Reader, ObserverSeesDroppedEndTokenAndSkippedTokens) {
               "ProjectValueEnded:P |TokenSkipped:\"T\"|");
 }
 
-void CollectText(void* context, SettingsEvent event, const char* bytes, int length) {
-    if (event == SettingsEvent::TextRead)
-        static_cast<std::string*>(context)->append(bytes, static_cast<size_t>(length));
+void CollectText(void* context, const SettingsNotice& notice) {
+    if (notice.Event == SettingsEvent::TextRead)
+        static_cast<std::string*>(context)->append(notice.Bytes, static_cast<size_t>(notice.Length));
 }
 
 // The pieces of text, in order, are the file up to its end or its first 0x1A, however it is read.
@@ -233,6 +234,57 @@ TEST(Reader, ObserverEventsCarryWhatTheyName) {
     };
     for (const EventCase& c : cases)
         EXPECT_EQ(EventsOf(c.Bytes), c.Events) << c.Bytes;
+}
+
+// Each event as "Name@offset" and, where it carries the value the reader took, "=value"; the
+// pieces of text as "@offset" alone.
+void RecordPlaces(void* context, const SettingsNotice& notice) {
+    auto& log = *static_cast<std::string*>(context);
+    log += notice.Event == SettingsEvent::TextRead ? "" : EventName(notice.Event);
+    log += "@" + std::to_string(notice.Offset) + (notice.Value ? "=" + std::string(notice.Value) : "") + "|";
+}
+
+// A token's offset is where its first byte lies in the text, also where it straddles refills or is
+// cut; an event about a value as a whole gives its key's. The task value gives the name the reader
+// made of it (ended at a zero byte as at a double quote), a refused one the empty field.
+TEST(Reader, EventsGiveTheirTokensOffsetAndTheValueTaken) {
+    struct PlaceCase {
+        std::string Bytes;
+        std::string Events;  // without the pieces of text
+    };
+    const std::string lead = Repeat(' ', SettingsReadChunk - 3);
+    const long long after = SettingsReadChunk - 3;
+    const std::string at = "@" + std::to_string(after);
+    const PlaceCase cases[] = {
+        {"x\r\n #PCTaskName:\t\"De" + std::string(1, '\0') + "mo\"", "TokenSkipped@0|TaskValueTaken@17=De.exe|"},
+        {" #PCTaskName: \"" + Repeat('a', 76), "TaskValueRefused@14=|"},
+        {"\n\n#PCTaskName:", "TaskKeyAtEnd@2|"},
+        {"#ProjectName: A \"B #x C", "ProjectKeySeen@0|ProjectPieceTaken@14|ProjectPieceTaken@16|"
+                                     "ProjectEndDropped@19|ProjectValueEnded@0=A B |TokenSkipped@22|"},
+        {"  #PCTaskName: #ProjectName: " + Repeat('p', 85), "TaskValueTaken@15=ProjectName:.exe|ProjectKeySeen@15|"
+                                                           "TokenCut@29|ProjectPieceTaken@29|ProjectNameCut@15|"
+                                                           "ProjectValueEnded@15=" + Repeat('p', 79) + "|"},
+        {lead + "#PCTaskName: \"T\"", "TaskValueTaken@" + std::to_string(after + 13) + "=T.exe|"},
+        {lead + Repeat('z', 90) + " y", "TokenCut" + at + "|TokenSkipped" + at + "|TokenSkipped@" +
+                                           std::to_string(after + 91) + "|"},
+    };
+    for (const PlaceCase& c : cases) {
+        for (int chunk : {1, 7, 1 << 20}) {
+            MemorySource source;
+            source.Bytes = c.Bytes;
+            source.Chunk = chunk;
+            std::string log;
+            SettingsObserver observer{RecordPlaces, &log};
+            ScanSettings(ByteSource{ReadMemory, &source}, &observer);
+            std::string events;
+            for (size_t begin = 0, end; begin < log.size(); begin = end + 1) {
+                end = log.find('|', begin);
+                if (log[begin] != '@')
+                    events += log.substr(begin, end + 1 - begin);
+            }
+            EXPECT_EQ(events, c.Events) << "chunk " << chunk;
+        }
+    }
 }
 
 }  // namespace

@@ -34,13 +34,14 @@ const char HelpText[] =
     "              program does; then the recorded mode goes back. It changes nothing where the display\n"
     "              refuses (the fallback program would run) or another launcher for the project runs;\n"
     "              exit status 0 when the probe ran and the mode is back, 3, 4 and 5 with nothing\n"
-    "              changed (what the launcher would do), 7 and 8 as below\n"
+    "              changed (what the launcher would do), 7 and 9 as below\n"
     "  --restore   the other action: put the display back now where no launcher will.\n"
     "              Linux: the mode that a display lease left by killed launchers records, where the\n"
     "              next launcher would, and remove the lease. Windows: the mode that Windows keeps\n"
     "              in its display settings (a launcher ended from Task Manager leaves its switch).\n"
     "              Exit status 0 when it is back or there was nothing to put back, 6 when running\n"
-    "              launchers hold the lease (Linux), 7 when the display did not take the mode\n"
+    "              launchers hold the lease (Linux), 7 when the display did not take the mode, 8\n"
+    "              when another process held the display's lock for the whole look (Linux)\n"
     "  -h, --help  print this help and exit\n";
 const char HelpRest[] =
     "  --version   print the version and exit\n"
@@ -131,6 +132,7 @@ int main(int argc, char** argv) {
         std::string text = RestoreDisplayNow(status);
         return Finish(text, status);
     }
+    WaitBrieflyForLeaseLock();
     CheckReport report = MakeReport();
     return Finish(json ? JsonReport(report) : TextReport(report, ConsoleWidth()), static_cast<int>(report.Result));
 }

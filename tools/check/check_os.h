@@ -59,11 +59,16 @@ std::string GuardRefusalCode(const char* name, const GuardAnswer& answer);
 // words; `pid` gets its process id where the platform can tell it, else 0.
 std::string FindGuardHolder(const GuardAnswer& answer, const std::string& taskProgram, long& pid);
 
+// The process that holds a lock on the file of this device and inode, where the platform lists
+// it; 0 otherwise.
+long FileLockHolder(unsigned long long device, unsigned long long inode);
+
 // Empty where the platform finds a program by the bytes of its name; otherwise the reason why a
 // name in UTF-8 is not found under that name (the ANSI code page in use on Windows).
 std::string Utf8NameProblem();
 
-// The bytes that separate folders in a program name: "\\/:" on Windows, "/" on Linux.
+// The bytes that separate folders in a program name: "\\/:" on Windows, "/\\" on Linux (the first
+// is the one the tool writes).
 extern const char PathSeparators[];
 
 // The launcher's program file as it ships ("vgalaunch.exe" on Windows, "vgalaunch" on Linux).

@@ -1,5 +1,6 @@
 #include "lease_report.h"
 
+#include "check_os.h"
 #include "exit_status.h"
 #include "text_form.h"
 #include "wording.h"
@@ -21,9 +22,12 @@ const Wording<LeaseFinding> FindingWordings[] = {
     {LeaseFinding::Unverified, "unverified",
      "left by a launcher that was killed; the display cannot be read now to compare; it names "},
     {LeaseFinding::Bad, "bad", "no valid lease: the next launcher removes it"},
+    {LeaseFinding::LockHeld, "unknown", "not looked at: "},
 };
 
-bool NamesRecord(LeaseFinding finding) { return finding != LeaseFinding::None && finding != LeaseFinding::Bad; }
+bool NamesRecord(LeaseFinding finding) {
+    return finding != LeaseFinding::None && finding != LeaseFinding::Bad && finding != LeaseFinding::LockHeld;
+}
 
 struct RestoreWording {
     LeaseRestore Value;
@@ -36,8 +40,16 @@ const RestoreWording RestoreWordings[] = {
     {LeaseRestore::Restored, 0, "Put back: "},
     {LeaseRestore::Removed, 0, "Removed the lease, and put nothing back: "},
     {LeaseRestore::StillHeld, ExitRestoreStillHeld, "Nothing done: "},
-    {LeaseRestore::Failed, ExitRestoreFailed, "Not put back: "},
+    {LeaseRestore::Unreachable, ExitRestoreFailed, "Not put back: "},
+    {LeaseRestore::Refused, ExitRestoreFailed, "Not put back: "},
+    {LeaseRestore::LockHeld, ExitRestoreLockHeld, "Could not look, so nothing was done: "},
 };
+
+// Who holds the display's lock, in words: "process 4242" where the system names it.
+std::string LockHolderWords(const LeaseLook& lease) {
+    long pid = FileLockHolder(lease.LockDevice, lease.LockInode);
+    return pid ? "process " + std::to_string(pid) : "another process (the system does not name it)";
+}
 
 }  // namespace
 
@@ -46,7 +58,10 @@ std::string LeaseLine(const LeaseLook& lease) {
         return "";
     std::string line =
         Quoted(lease.Path) + " for DISPLAY=" + lease.Display + ": " + EntryOf(FindingWordings, lease.Finding).Line;
-    if (NamesRecord(lease.Finding))
+    if (lease.Finding == LeaseFinding::LockHeld)
+        line += "the display's lock is held by " + LockHolderWords(lease) +
+                " for longer than a look waits, so whether a lease is left is unknown";
+    else if (NamesRecord(lease.Finding))
         line += DescribeMode(lease.Recorded).Text;
     if (lease.Finding == LeaseFinding::Applies)
         line += " (vgalaunch-check --restore puts it back now)";
@@ -56,8 +71,11 @@ std::string LeaseLine(const LeaseLook& lease) {
 std::string JsonLease(const LeaseLook& lease) {
     std::string out = "{\"state\":\"" + std::string(EntryOf(FindingWordings, lease.Finding).Word) + "\"";
     if (lease.Finding != LeaseFinding::None) {
-        out += ",\"display\":" + JsonString(lease.Display) + ",\"file\":" + JsonString(lease.Path);
+        out += ",\"display\":" + JsonString(lease.Display) + ",\"server\":" + JsonString(lease.Server) +
+               ",\"file\":" + JsonString(lease.Path);
         out += ",\"puts_back\":" + JsonString(NamesRecord(lease.Finding) ? DescribeMode(lease.Recorded).Text : "");
+        long holder = lease.Finding == LeaseFinding::LockHeld ? FileLockHolder(lease.LockDevice, lease.LockInode) : 0;
+        out += ",\"lock_holder\":" + (holder ? std::to_string(holder) : std::string("null"));
     }
     return out + "}";
 }
@@ -70,9 +88,15 @@ std::string RestoreLeaseNow(int& status) {
     std::string text = wording.Line;
     if (result == LeaseRestore::Restored)
         text += DescribeMode(lease.Recorded).Text + ", and removed the lease " + Quoted(lease.Path) + ".";
+    else if (result == LeaseRestore::Unreachable && !lease.Reached)
+        text += "the display DISPLAY=" + std::string(lease.Display) + " names";
     else if (result != LeaseRestore::NothingLeft)
         text += LeaseLine(lease) + ".";
-    if (result == LeaseRestore::Failed)
-        text += " The display did not take it (it cannot be reached, or refused it); the lease stays.";
+    if (result == LeaseRestore::Unreachable)
+        text += " The display could not be reached or read; the lease stays, for the next launcher or --restore.";
+    else if (result == LeaseRestore::Refused)
+        text += " The display refused it for good, so no later attempt would fare better: the lease is removed.";
+    else if (result == LeaseRestore::LockHeld)
+        text += " Try again once that process has ended or gone on.";
     return text + "\n";
 }

@@ -1,9 +1,10 @@
 // Reads Settings.ini with the launcher's own ReadLaunchSettings, and turns what the reader reports
 // on the way into warnings for a person. The reader's events are kept and gone through once the
-// whole text is known, so that each token is found among the text's words with its line and its
-// neighbours.
+// whole text is known: each event says where its token lies in the text, so that a warning can
+// give its line and the words beside it.
 #include "settings_review.h"
 
+#include <algorithm>
 #include <filesystem>
 
 #include "check_os.h"
@@ -12,25 +13,21 @@
 
 namespace {
 
-const size_t NoWord = static_cast<size_t>(-1);
-
-struct Word {
-    size_t Start, End;  // in the text
-    int Line;           // from 1
-};
+const size_t NoToken = static_cast<size_t>(-1);
+const size_t ExeLength = 4;  // ".exe", which the reader puts behind a task name
 
 struct ScanEvent {
     SettingsEvent Event;
-    bool HasBytes;
-    std::string Bytes;
+    std::string Bytes;   // what the event names: the token, mostly
+    size_t Offset;       // where in the text its token lies (for a value as a whole, its key)
+    std::string Value;   // the value the reader took, where the event names one
 };
 
 struct ReviewState {
-    std::string Text;  // the text as the scan read it
+    std::string Text;               // the text as the scan read it
+    std::vector<size_t> LineStarts; // where each line begins in the text
     std::vector<ScanEvent> Events;
-    std::vector<Word> Words;
-    size_t NextWord = 0;          // the first word not yet matched to a token
-    size_t CurrentWord = NoWord;  // the word of the token being gone through
+    size_t Current = NoToken;       // where the token being gone through lies
     std::vector<SettingsWarning> Warnings;
     bool TaskKeySeen = false;
     bool ProjectKeySeen = false;
@@ -42,6 +39,7 @@ struct ReviewState {
     int TaskValueLine = 0;     // the line of the value that stands
     int ProjectKeyLine = 0;    // the line of the "#ProjectName:" that stands
     std::string OpenTaskValue; // a quoted task value without its closing quote, until the next token
+    std::string OpenTaskProgram;  // the program the launcher makes of it
     int OpenTaskLine = 0;
 };
 
@@ -52,54 +50,53 @@ void Warn(ReviewState& state, WarningKind kind, int line, const std::string& tok
 
 // --- where each token stands ------------------------------------------------------------------
 
-void SplitWords(ReviewState& state) {
-    int line = 1;
+bool IsBlankAt(const std::string& text, size_t at) {
+    return IsSettingsWhiteSpace(static_cast<unsigned char>(text[at]));
+}
+
+size_t WordEnd(const std::string& text, size_t at) {
+    while (at < text.size() && !IsBlankAt(text, at))
+        ++at;
+    return at;
+}
+
+void FindLines(ReviewState& state) {
+    state.LineStarts.push_back(0);
+    for (size_t at = state.Text.find('\n'); at != std::string::npos; at = state.Text.find('\n', at + 1))
+        state.LineStarts.push_back(at + 1);
+}
+
+// The line of the byte at `at`, from 1.
+int LineOf(const ReviewState& state, size_t at) {
+    auto next = std::upper_bound(state.LineStarts.begin(), state.LineStarts.end(), at);
+    return static_cast<int>(static_cast<size_t>(next - state.LineStarts.begin()));
+}
+
+int CurrentLine(const ReviewState& state) { return state.Current == NoToken ? 0 : LineOf(state, state.Current); }
+
+// The word `count` words after the current token, or before it where `count` is negative, when it
+// stands on the same line; else empty.
+std::string Neighbour(const ReviewState& state, int count) {
     const std::string& text = state.Text;
-    for (size_t i = 0; i < text.size();) {
-        if (IsSettingsWhiteSpace(static_cast<unsigned char>(text[i]))) {
-            line += text[i++] == '\n';
-            continue;
-        }
-        size_t end = i;
-        while (end < text.size() && !IsSettingsWhiteSpace(static_cast<unsigned char>(text[end])))
-            ++end;
-        state.Words.push_back(Word{i, end, line});
-        i = end;
-    }
-}
-
-std::string WordAt(const ReviewState& state, size_t index) {
-    if (index >= state.Words.size())
+    if (state.Current == NoToken)
         return "";
-    const Word& word = state.Words[index];
-    return state.Text.substr(word.Start, word.End - word.Start);
-}
-
-// The word of a token: the token is the word, or the first 79 bytes of a longer one.
-void Locate(ReviewState& state, const std::string& token) {
-    for (size_t i = state.NextWord; i < state.Words.size(); ++i) {
-        const Word& word = state.Words[i];
-        size_t length = word.End - word.Start;
-        bool cut = token.size() == SettingsTextCapacity - 1 && length > token.size();
-        if ((length == token.size() || cut) && state.Text.compare(word.Start, token.size(), token) == 0) {
-            state.CurrentWord = i;
-            state.NextWord = i + 1;
-            return;
-        }
+    size_t start = state.Current, end = WordEnd(text, start);
+    for (; count > 0; --count) {
+        for (start = end; start < text.size() && IsBlankAt(text, start) && text[start] != '\n';)
+            ++start;
+        if (start == text.size() || text[start] == '\n')
+            return "";
+        end = WordEnd(text, start);
     }
-}
-
-int CurrentLine(const ReviewState& state) {
-    return state.CurrentWord < state.Words.size() ? state.Words[state.CurrentWord].Line : 0;
-}
-
-// The word `offset` words from the current one, when it stands on the same line; else empty.
-std::string Neighbour(const ReviewState& state, int offset) {
-    size_t index = state.CurrentWord + static_cast<size_t>(offset);
-    if (state.CurrentWord == NoWord || index >= state.Words.size() ||
-        state.Words[index].Line != state.Words[state.CurrentWord].Line)
-        return "";
-    return WordAt(state, index);
+    for (; count < 0; ++count) {
+        for (end = start; end > 0 && IsBlankAt(text, end - 1) && text[end - 1] != '\n';)
+            --end;
+        if (end == 0 || text[end - 1] == '\n')
+            return "";
+        for (start = end; start > 0 && !IsBlankAt(text, start - 1);)
+            --start;
+    }
+    return text.substr(start, end - start);
 }
 
 // The value meant for a key written at the current word: what is glued to it, else the words
@@ -157,16 +154,11 @@ void OnDroppedEnd(ReviewState& state, const std::string& token) {
 
 // --- the task value ------------------------------------------------------------------------------
 
-// The task name the launcher makes of a value token: without its first byte, up to a double quote.
-std::string TaskNameOf(const std::string& token) {
-    std::string name = token.substr(1);
-    return name.substr(0, name.find('"'));
-}
-
-// A value whose first byte is not a plain double quote: what the writer used instead.
-void WarnOfOpening(ReviewState& state, const std::string& token, int line) {
+// A value whose first byte is not a plain double quote: what the writer used instead. `program` is
+// what the launcher starts.
+void WarnOfOpening(ReviewState& state, const std::string& token, const std::string& program, int line) {
     std::string right = RightForm(TaskKey, MeantValue(token, true), TaskPlaceholder);
-    std::string starts = Quoted(TaskNameOf(token) + ".exe");
+    std::string starts = Quoted(program);
     state.LastTaskWarning = static_cast<int>(state.Warnings.size());
     if (size_t space = NoBreakSpaceAt(token))
         Warn(state, WarningKind::NoBreakSpace, line, token,
@@ -192,12 +184,13 @@ void WarnOfOpening(ReviewState& state, const std::string& token, int line) {
              "Write it in double quotes: " + right + ".");
 }
 
-void OnTaskValue(ReviewState& state, const std::string& token) {
+void OnTaskValue(ReviewState& state, const ScanEvent& event) {
+    const std::string& token = event.Bytes;
     state.TaskKeySeen = true;
     state.LastTaskWarning = -1;
     ++state.TaskValues;
     int line = state.TaskValueLine = CurrentLine(state);
-    std::string name = TaskNameOf(token);
+    std::string name = event.Value.substr(0, event.Value.size() - ExeLength);
     std::string meant = MeantValue(token, true);
     if (token[0] == '"' && name.empty())
         Warn(state, WarningKind::TaskNameEmpty, line, token,
@@ -221,10 +214,11 @@ void OnTaskValue(ReviewState& state, const std::string& token) {
              "plain letters.");
     if (token[0] == '"' && token.find('"', 1) == std::string::npos) {
         state.OpenTaskValue = token;
+        state.OpenTaskProgram = event.Value;
         state.OpenTaskLine = line;
     }
     if (token[0] != '"')
-        WarnOfOpening(state, token, line);
+        WarnOfOpening(state, token, event.Value, line);
 }
 
 // A quoted task value whose closing quote stands in the next token: the name held a blank, at
@@ -237,7 +231,7 @@ void CheckTaskBlank(ReviewState& state, const std::string& next) {
     std::string rest = next.substr(0, next.size() - 1);
     std::string meant = open.substr(1) + " " + rest;
     std::string what = "The task name " + Quoted(meant) + " holds a blank, but the task value is one word: the "
-                       "launcher starts " + Quoted(TaskNameOf(open) + ".exe") + " and skips " + Quoted(next) + ".";
+                       "launcher starts " + Quoted(state.OpenTaskProgram) + " and skips " + Quoted(next) + ".";
     size_t folderEnd = meant.find_last_of(PathSeparators);
     if (folderEnd != std::string::npos && folderEnd > open.size() - 1)
         Warn(state, WarningKind::TaskNameBlank, state.OpenTaskLine, open + " " + next,
@@ -252,32 +246,20 @@ void CheckTaskBlank(ReviewState& state, const std::string& next) {
 
 // --- the scan's events, in order --------------------------------------------------------------
 
-void Record(void* context, SettingsEvent event, const char* bytes, int length) {
+void Record(void* context, const SettingsNotice& notice) {
     ReviewState& state = *static_cast<ReviewState*>(context);
-    if (event == SettingsEvent::TextRead) {
-        state.Text.append(bytes, static_cast<size_t>(length));
+    std::string bytes = notice.Bytes ? std::string(notice.Bytes, static_cast<size_t>(notice.Length)) : "";
+    if (notice.Event == SettingsEvent::TextRead) {
+        state.Text += bytes;
         return;
     }
-    std::string token = bytes ? std::string(bytes, static_cast<size_t>(length)) : "";
-    state.Events.push_back(ScanEvent{event, bytes != nullptr, token});
-}
-
-// Finds the word of the event's token: a new token, except where the event is the second about
-// the same one (after TokenCut; a task value that is itself "#ProjectName:").
-void Place(ReviewState& state, const ScanEvent& event, SettingsEvent previous) {
-    bool sameToken = previous == SettingsEvent::TokenCut ||
-                     (event.Event == SettingsEvent::ProjectKeySeen && previous == SettingsEvent::TaskValueTaken);
-    bool taskValue = event.Event == SettingsEvent::TaskValueTaken || event.Event == SettingsEvent::TaskValueRefused;
-    if (sameToken || event.Event == SettingsEvent::ProjectNameCut || event.Event == SettingsEvent::ProjectValueEnded)
-        return;
-    if (taskValue || event.Event == SettingsEvent::TaskKeyAtEnd)
-        Locate(state, TaskKey);
-    if (event.HasBytes)
-        Locate(state, event.Bytes);
+    state.Events.push_back(
+        ScanEvent{notice.Event, bytes, static_cast<size_t>(notice.Offset), notice.Value ? notice.Value : ""});
 }
 
 void GoThrough(ReviewState& state, const ScanEvent& event) {
     const std::string& token = event.Bytes;
+    state.Current = event.Offset;
     if (event.Event != SettingsEvent::TaskValueTaken && event.Event != SettingsEvent::TokenCut)
         CheckTaskBlank(state, event.Event == SettingsEvent::TokenSkipped ? token : "");
     switch (event.Event) {
@@ -291,7 +273,7 @@ void GoThrough(ReviewState& state, const ScanEvent& event) {
              "Write the program's name after it: " + RightForm(TaskKey, "", TaskPlaceholder) + ".");
         break;
     case SettingsEvent::TaskValueTaken:
-        OnTaskValue(state, token);
+        OnTaskValue(state, event);
         break;
     case SettingsEvent::TaskValueRefused:
         state.TaskKeySeen = true;
@@ -316,15 +298,14 @@ void GoThrough(ReviewState& state, const ScanEvent& event) {
     case SettingsEvent::ProjectEndDropped:
         OnDroppedEnd(state, token);
         break;
-    case SettingsEvent::ProjectValueEnded: {
+    case SettingsEvent::ProjectValueEnded:
         // A cut that falls behind the value's first double quote loses nothing the name keeps.
-        if (state.ProjectNameCut && token.size() == SettingsTextCapacity - 1)
-            Warn(state, WarningKind::ProjectNameCut, state.ProjectKeyLine, token,
+        if (state.ProjectNameCut && event.Value.size() == SettingsTextCapacity - 1)
+            Warn(state, WarningKind::ProjectNameCut, state.ProjectKeyLine, event.Value,
                  "The project name is longer than 79 bytes: the launcher keeps only the first 79.",
                  "Give the project a shorter name.");
-        state.ProjectNameEmpty = token.empty();
+        state.ProjectNameEmpty = event.Value.empty();
         break;
-    }
     case SettingsEvent::TextRead:
     case SettingsEvent::TokenCut:
     case SettingsEvent::ProjectPieceTaken:
@@ -357,16 +338,33 @@ bool LooksUtf16(const std::string& bytes) {
     return evenZero || oddZero;
 }
 
+// The words on the line of number `line` (from 1), each as where it begins and ends in the text.
+std::vector<std::pair<size_t, size_t>> WordsOfLine(const ReviewState& state, size_t line) {
+    const std::string& text = state.Text;
+    size_t end = line < state.LineStarts.size() ? state.LineStarts[line] : text.size();
+    std::vector<std::pair<size_t, size_t>> words;
+    for (size_t at = state.LineStarts[line - 1]; at < end;) {
+        size_t wordEnd = WordEnd(text, at);
+        if (wordEnd > at)
+            words.push_back({at, wordEnd});
+        at = wordEnd > at ? wordEnd : at + 1;
+    }
+    return words;
+}
+
+std::string WordText(const ReviewState& state, const std::pair<size_t, size_t>& word) {
+    return state.Text.substr(word.first, word.second - word.first);
+}
+
 // Lines whose first word begins with ';' and that hold a key.
 void FindCommentedKeys(const ReviewState& state, FileFacts& facts) {
-    int commentLine = 0;
-    for (size_t i = 0; i < state.Words.size(); ++i) {
-        std::string word = WordAt(state, i);
-        int line = state.Words[i].Line;
-        if (i == 0 || state.Words[i - 1].Line != line)
-            commentLine = word[0] == ';' ? line : 0;
-        if (commentLine == line && (word == TaskKey || word == ProjectKey))
-            facts.CommentedKeys.push_back({line, word});
+    for (size_t line = 1; line <= state.LineStarts.size(); ++line) {
+        std::vector<std::pair<size_t, size_t>> words = WordsOfLine(state, line);
+        for (size_t i = 0; i < words.size() && state.Text[words[0].first] == ';'; ++i) {
+            std::string word = WordText(state, words[i]);
+            if (word == TaskKey || word == ProjectKey)
+                facts.CommentedKeys.push_back({static_cast<int>(line), word});
+        }
     }
 }
 
@@ -374,8 +372,9 @@ FileFacts FactsOf(const ReviewState& state) {
     FileFacts facts;
     const std::string& bytes = state.Text;
     facts.Utf16 = LooksUtf16(bytes);
-    if (bytes.compare(0, 3, "\xEF\xBB\xBF") == 0 && !state.Words.empty()) {
-        std::string first = WordAt(state, 0);
+    // The mark is no white space, so the first word begins with it.
+    if (bytes.compare(0, 3, "\xEF\xBB\xBF") == 0) {
+        std::string first = bytes.substr(0, WordEnd(bytes, 0));
         std::string key = first.substr(3);
         if (key == TaskKey || key == ProjectKey) {
             facts.MarkedKey = key;
@@ -461,26 +460,22 @@ struct IniLine {
     const char* Key;    // the key a key line means
 };
 
-// The words of one line, from `first` on, as one text.
-std::string LineText(const ReviewState& state, size_t first, size_t& next) {
-    next = first;
-    while (next < state.Words.size() && state.Words[next].Line == state.Words[first].Line)
-        ++next;
-    return state.Text.substr(state.Words[first].Start, state.Words[next - 1].End - state.Words[first].Start);
-}
-
-// Lines "[Section]" and "Key=value" (a key without '#', with '=').
+// Lines "[Section]" and "Key=value" (a key without '#', with '='), each from its first word to its
+// last.
 std::vector<IniLine> FindIniLines(const ReviewState& state) {
     std::vector<IniLine> lines;
-    for (size_t first = 0, next = 0; first < state.Words.size(); first = next) {
-        std::string text = LineText(state, first, next);
-        int line = state.Words[first].Line;
+    for (size_t number = 1; number <= state.LineStarts.size(); ++number) {
+        std::vector<std::pair<size_t, size_t>> words = WordsOfLine(state, number);
+        if (words.empty())
+            continue;
+        std::string text = state.Text.substr(words.front().first, words.back().second - words.front().first);
+        int line = static_cast<int>(number);
         if (text[0] == '[' && text.back() == ']') {
             lines.push_back(IniLine{line, text, "", nullptr});
             continue;
         }
-        KeyShape shape = ShapeOf(WordAt(state, first));
-        bool equalsNext = next > first + 1 && WordAt(state, first + 1)[0] == '=';
+        KeyShape shape = ShapeOf(WordText(state, words[0]));
+        bool equalsNext = words.size() > 1 && state.Text[words[1].first] == '=';
         bool assigned = shape.Separator == '=' || (!shape.Separator && equalsNext);
         const char* key = shape.Hash || !assigned ? nullptr : MeantKey(shape, true);
         if (!key)
@@ -573,13 +568,9 @@ SettingsReview ReviewSettings() {
         WarnOfNearNames(review.Warnings);
     if (review.File != SettingsFileState::Opened)
         return review;
-    SplitWords(state);
-    SettingsEvent previous = SettingsEvent::TextRead;
-    for (const ScanEvent& event : state.Events) {
-        Place(state, event, previous);
+    FindLines(state);
+    for (const ScanEvent& event : state.Events)
         GoThrough(state, event);
-        previous = event.Event;
-    }
     FileFacts facts = FactsOf(state);
     WarnOfFile(state, facts);
     WarnAfterScan(state, review.Settings, facts);

@@ -58,9 +58,10 @@ bool NamesMode(const DisplayModeRecord& mode) {
 
 void ApplyMode(const DisplayModeRecord& mode) { Log(std::string("ApplyMode ") + mode.Name); }
 
-// No prefix and no directory part: the names reach RunProgramAndWait as the settings give them,
+// No prefix, no directory part and no separator to rewrite: the names reach RunProgramAndWait as the settings give them,
 // so that each path's log reads as its settings do.
 const char CurrentDirectoryPrefix[] = "";
+const char ForeignFolderSeparator = '\0';
 bool HasDirectoryPart(const char*) { return false; }
 
 int RunProgramAndWait(const char* programName, const char* commandText) {

@@ -2,6 +2,8 @@
 // tool never finds one to show or put back.
 #include "launch/lease_inspect.h"
 
+void WaitBrieflyForLeaseLock() {}
+
 void InspectDisplayLease(LeaseLook& look) { look = LeaseLook{}; }
 
 LeaseRestore RestoreDisplayLease(LeaseLook& look) {

@@ -1,6 +1,5 @@
 #include "display_lease.h"
 
-#include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -8,9 +7,7 @@
 #include <stdlib.h>
 #include <string.h>
 #include <sys/file.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
-#include <time.h>
 #include <unistd.h>
 
 #include "launch/bounded_copy.h"
@@ -21,61 +18,14 @@
 namespace {
 
 const char LeasePrefix[] = ".display.";
-// The display's lock file, empty and kept like a guard file: the two prefixes differ before any
-// byte an encoded name can hold, so no display's lock file is another display's lease.
+// The display's lock file, empty and kept like a guard file: no guard file begins with '.', and
+// the two prefixes differ, so no display's lock file is another display's lease.
 const char LockPrefix[] = ".lock.";
-// How long a launcher waits for the display's lock, and for a restore under way on its display: a
-// holder keeps the lock for one display operation at most, and a restore goes on for its retry
-// window and one more operation. A local server answers in about a millisecond, so these are
-// reached only on a display that hardly answers at all.
-const int SectionWaitMs = XOperationCapMs + XSilenceLimitMs;
+// How long a launcher waits for a restore under way on its display: it goes on for its retry
+// window and one more operation.
 const int RestoreWaitMs = RestoreRetryMs + XOperationCapMs + XSilenceLimitMs;
 const int LockPauseMs = 2;
 const int LongestLockPauseMs = 50;
-
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-
-// ":5", ":5.0" and "unix:5" name the same screen: the lease is named by the host (none for a local
-// display), the display number and the screen. A name of another form is taken as it is.
-bool LeaseDisplayName(const char* display, char* name, int capacity) {
-    const char* colon = strrchr(display, ':');
-    const char* number = colon ? colon + 1 : nullptr;
-    const char* end = number;
-    while (end && IsDigit(*end))
-        ++end;
-    const char* screen = end && *end == '.' ? end + 1 : nullptr;
-    const char* screenEnd = screen;
-    while (screenEnd && IsDigit(*screenEnd))
-        ++screenEnd;
-    bool plain = number && end > number && (screen ? screenEnd > screen && *screenEnd == '\0' : *end == '\0');
-    if (!plain)
-        return CopyText(display, name, 0, capacity) >= 0;
-    int hostLength = static_cast<int>(colon - display);
-    bool local = hostLength == 0 || (hostLength == 4 && strncmp(display, "unix", 4) == 0);
-    int at = 0;
-    for (int i = 0; !local && i < hostLength; ++i) {
-        if (at >= capacity - 1)
-            return false;
-        name[at++] = display[i];
-    }
-    int numberLength = static_cast<int>(end - number);
-    int screenLength = screen ? static_cast<int>(screenEnd - screen) : 1;
-    if (at + 1 + numberLength + 1 + screenLength >= capacity)
-        return false;
-    name[at++] = ':';
-    memcpy(name + at, number, numberLength);
-    at += numberLength;
-    name[at++] = '.';
-    memcpy(name + at, screen ? screen : "0", screenLength);
-    at += screenLength;
-    name[at] = '\0';
-    return true;
-}
-
-bool LeaseFileName(const char* prefix, const char* display, char (&file)[LeaseNameCapacity]) {
-    int at = CopyText(prefix, file, 0, LeaseNameCapacity);
-    return at >= 0 && EncodeFileName(display, file + at, LeaseNameCapacity - at);
-}
 
 // The job-control stops: caught signals only leave a note, so these are the ones that could keep
 // a launcher from ever giving the lock back.
@@ -88,44 +38,66 @@ void HoldStops(sigset_t& previous) {
     sigprocmask(SIG_BLOCK, &stops, &previous);
 }
 
-// Takes `operation` on `descriptor` without blocking, trying again until `limitMs` has passed.
-bool LockWithin(int descriptor, int operation, int limitMs) {
+// Takes `operation` on `descriptor` without blocking, trying again until `limitMs` has passed;
+// `busy` tells whether another process held it all that time.
+bool LockWithin(int descriptor, int operation, int limitMs, bool& busy) {
     long long giveUp = MonotonicNs() + limitMs * NanosecondsPerMs;
     int pause = LockPauseMs;
+    busy = false;
     while (flock(descriptor, operation | LOCK_NB) != 0) {
         if (errno != EWOULDBLOCK && errno != EINTR)
             return false;
         if (MonotonicNs() + pause * NanosecondsPerMs >= giveUp)
-            return false;
+            return busy = true, false;
         PauseMs(pause);
         pause = pause * 2 < LongestLockPauseMs ? pause * 2 : LongestLockPauseMs;
     }
     return true;
 }
 
-// The process id of the server at the other end of a local connection, 0 where it cannot be told
-// (a connection over TCP, a server in another process namespace).
-long ServerProcess(const XConnection& x) {
-    ucred peer{};
-    socklen_t length = sizeof peer;
-    if (getsockopt(x.Api->FileDescriptor(x.Connection), SOL_SOCKET, SO_PEERCRED, &peer, &length) != 0)
-        return 0;
-    return peer.pid;
+bool SameText(const char* a, const char* b) { return strcmp(a, b) == 0; }
+
+// The folder a server's identity names, where it is one this launcher could have made itself: an
+// absolute path whose last part is "vgalaunch" or "vgalaunch-<uid>", a directory of this user's
+// own with mode 0700 and no symlink. -1 otherwise.
+int OpenNamedFolder(const char* path) {
+    const char* last = strrchr(path, '/');
+    char shared[GuardFolderNameCapacity];
+    snprintf(shared, sizeof shared, "vgalaunch-%lu", static_cast<unsigned long>(geteuid()));
+    if (path[0] != '/' || !last || (!SameText(last + 1, "vgalaunch") && !SameText(last + 1, shared)))
+        return -1;
+    int folder = open(path, O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    struct stat status;
+    if (folder >= 0 && (fstat(folder, &status) != 0 || !S_ISDIR(status.st_mode) || status.st_uid != geteuid() ||
+                        (status.st_mode & 07777) != 0700)) {
+        close(folder);
+        folder = -1;
+    }
+    return folder;
+}
+
+// The lease's folder: the one the server's identity names where this launcher may use it, else
+// its own guard folder.
+int OpenLeaseFolder(const DisplayIdentity& identity, LeaseSection& section) {
+    int folder = OpenNamedFolder(identity.Folder);
+    if (folder >= 0) {
+        CopyText(identity.Folder, section.FolderPath, 0, LeaseFolderCapacity);
+        return folder;
+    }
+    OwnLeaseFolder(section.FolderPath);
+    return OpenGuardFolder(section.Guard);
 }
 
 // The state of the lease as a tool sees it, within a section and on the display's view; `inForce`
 // tells whether a launcher would take its recorded configuration now.
-LeaseFinding Judge(const LeaseSection& section, const XConnection* x, const RandrView* view, LeaseFile& lease,
-                   bool& inForce) {
+LeaseFinding Judge(const LeaseSection& section, const DisplayIdentity& identity, const XConnection* x,
+                   const RandrView* view, LeaseFile& lease, bool& inForce) {
     inForce = false;
-    LeaseRead read = ReadLease(section, lease);
+    LeaseRead read = ReadLease(section, identity, lease);
     if (read != LeaseRead::Valid)
         return read == LeaseRead::Absent ? LeaseFinding::None : LeaseFinding::Bad;
-    if (x && view) {
-        DisplayModeRecord current{};
-        RecordCurrentMode(*x, *view, current);
-        inForce = LeaseApplies(lease, *x, *view, current);
-    }
+    if (x && view)
+        inForce = LeaseApplies(lease, *x, *view);
     LeaseHold hold = ProbeLease(lease);
     if (hold != LeaseHold::Unheld)
         return hold == LeaseHold::Held ? LeaseFinding::Held : LeaseFinding::Restoring;
@@ -136,31 +108,40 @@ LeaseFinding Judge(const LeaseSection& section, const XConnection* x, const Rand
 
 void FillLook(const LeaseSection& section, const LeaseFile& lease, LeaseFinding finding, LeaseLook& look) {
     look.Finding = finding;
-    CopyText(section.Display, look.Display, 0, LeaseTextCapacity);
-    int at = CopyText(section.Guard.FolderParent, look.Path, 0, LeaseTextCapacity);
-    at = at >= 0 ? CopyText("/", look.Path, at, LeaseTextCapacity) : -1;
-    at = at >= 0 ? CopyText(section.Guard.FolderName, look.Path, at, LeaseTextCapacity) : -1;
+    int at = CopyText(section.FolderPath, look.Path, 0, LeaseTextCapacity);
     at = at >= 0 ? CopyText("/", look.Path, at, LeaseTextCapacity) : -1;
     if (at >= 0)
         CopyText(section.FileName, look.Path, at, LeaseTextCapacity);
+    look.LockDevice = section.LockDevice;
+    look.LockInode = section.LockInode;
     look.Recorded = lease.Recorded;
     look.Switched = lease.Switched;
 }
 
-// Reads the display and judges its lease within a section; `act` then gets the finding.
+// Reads the display and judges its lease within a section, waiting a second at most for the lock;
+// `act` then gets the finding.
 template <typename Act>
 void OnDisplayLease(LeaseLook& look, Act act) {
     look = LeaseLook{};
-    LeaseSection section;
-    BeginLeaseSection(section);
-    if (section.Locked) {
-        XConnection x;
-        RandrView view{};
-        bool ready = OpenXConnection(x) == XOpenResult::Open &&
-                     ReadRandrView(x, view) == ViewResult::Ready;
+    const char* display = getenv("DISPLAY");
+    CopyText(display ? display : "", look.Display, 0, LeaseTextCapacity);
+    XConnection x;
+    RandrView view{};
+    DisplayIdentity identity{};
+    LeaseSection section{};
+    section.Folder = section.Lock = -1;
+    bool open = OpenXConnection(x) == XOpenResult::Open;
+    look.Reached = open;
+    bool identified = open && ReadDisplayIdentity(x, false, "", identity);
+    CopyText(identity.Id, look.Server, 0, ServerIdCapacity);
+    if (identified) {
+        BeginLeaseSection(section, identity, LookWaitMs);
+        bool ready = ReadRandrView(x, view) == ViewResult::Ready;
         LeaseFile lease = NoLeaseFile;
         bool inForce = false;
-        LeaseFinding finding = Judge(section, ready ? &x : nullptr, ready ? &view : nullptr, lease, inForce);
+        LeaseFinding finding = section.LockBusy ? LeaseFinding::LockHeld
+                                                : Judge(section, identity, ready ? &x : nullptr,
+                                                        ready ? &view : nullptr, lease, inForce);
         DisplayModeRecord* records[] = {&lease.Recorded, &lease.Switched};
         for (DisplayModeRecord* record : records) {
             if (ready && record->Valid) {
@@ -168,36 +149,49 @@ void OnDisplayLease(LeaseLook& look, Act act) {
                 KeepModeFigures(x, view, *record);
             }
         }
-        FreeRandrView(view);
-        CloseXConnection(x);
         FillLook(section, lease, finding, look);
         look.SwitchedInForce = inForce;
-        act(section, lease, finding);
+        act(section, identity, lease, finding);
         CloseLease(lease);
+        EndLeaseSection(section);
     }
-    EndLeaseSection(section);
+    FreeRandrView(view);
+    CloseXConnection(x);
 }
 
 }  // namespace
 
-void BeginLeaseSection(LeaseSection& section) {
+void OwnLeaseFolder(char (&path)[LeaseFolderCapacity]) {
+    char name[GuardFolderNameCapacity];
+    RuntimeDirUse why;
+    int at = CopyText(GuardFolderParent(name, why), path, 0, LeaseFolderCapacity);
+    at = at >= 0 ? CopyText("/", path, at, LeaseFolderCapacity) : -1;
+    if (at < 0 || CopyText(name, path, at, LeaseFolderCapacity) < 0)
+        path[0] = '\0';
+}
+
+void BeginLeaseSection(LeaseSection& section, const DisplayIdentity& identity, int waitMs) {
     section.Folder = section.Lock = -1;
-    section.Locked = section.StopsHeld = false;
+    section.Locked = section.LockBusy = section.StopsHeld = false;
+    section.LockDevice = section.LockInode = 0;
     section.Guard = GuardAnswer{};
-    section.FileName[0] = section.Display[0] = '\0';
-    const char* display = getenv("DISPLAY");
+    section.FileName[0] = section.FolderPath[0] = '\0';
     char lockName[LeaseNameCapacity];
-    if (!display || !display[0] || !LeaseDisplayName(display, section.Display, LeaseNameCapacity) ||
-        !LeaseFileName(LeasePrefix, section.Display, section.FileName) ||
-        !LeaseFileName(LockPrefix, section.Display, lockName))
+    if (!identity.Id[0] || CopyText(identity.Id, section.FileName, CopyText(LeasePrefix, section.FileName, 0,
+                                                                            LeaseNameCapacity), LeaseNameCapacity) < 0 ||
+        CopyText(identity.Id, lockName, CopyText(LockPrefix, lockName, 0, LeaseNameCapacity), LeaseNameCapacity) < 0)
         return;
     HoldStops(section.Previous);
     section.StopsHeld = true;
-    section.Folder = OpenGuardFolder(section.Guard);
-    struct stat status;
+    section.Folder = OpenLeaseFolder(identity, section);
+    struct stat status{};
     if (section.Folder >= 0)
         section.Lock = OpenLockFile(section.Folder, lockName, status);
-    section.Locked = section.Lock >= 0 && LockWithin(section.Lock, LOCK_EX, SectionWaitMs);
+    section.Locked = section.Lock >= 0 && LockWithin(section.Lock, LOCK_EX, waitMs, section.LockBusy);
+    if (section.LockBusy) {
+        section.LockDevice = status.st_dev;
+        section.LockInode = status.st_ino;
+    }
 }
 
 void EndLeaseSection(LeaseSection& section) {
@@ -211,9 +205,18 @@ void EndLeaseSection(LeaseSection& section) {
         sigprocmask(SIG_SETMASK, &section.Previous, nullptr);
     section.StopsHeld = false;
 }
-LeaseRead ReadLease(const LeaseSection& section, LeaseFile& lease) {
+
+LeaseRead ReadLease(const LeaseSection& section, const DisplayIdentity& identity, LeaseFile& lease) {
     lease = NoLeaseFile;
-    return section.Locked ? ReadLease(section.Folder, section.FileName, lease) : LeaseRead::Absent;
+    if (!section.Locked)
+        return LeaseRead::Absent;
+    LeaseRead read = ReadLease(section.Folder, section.FileName, lease);
+    if (read == LeaseRead::Valid && !SameText(lease.Server, identity.Id)) {
+        CloseLease(lease);
+        lease = NoLeaseFile;
+        return LeaseRead::Bad;
+    }
+    return read;
 }
 
 void RemoveLease(const LeaseSection& section) {
@@ -226,38 +229,45 @@ void RemoveOwnLease(const LeaseSection& section, const LeaseFile& lease) {
         RemoveOwnLeaseName(section.Folder, section.FileName, lease);
 }
 
-
-bool LeaseApplies(const LeaseFile& lease, const XConnection& x, const RandrView& view,
-                  const DisplayModeRecord& current) {
-    return lease.Server == ServerProcess(x) && SameConfiguration(lease.Switched, current) &&
+bool LeaseApplies(const LeaseFile& lease, const XConnection& x, const RandrView& view) {
+    DisplayModeRecord current{};
+    return RecordOutputMode(x, view, lease.Switched.Output, current) && SameConfiguration(lease.Switched, current) &&
            ServerHas(x, view, lease.Recorded);
 }
 
 void TakeLeasedRecord(const LeaseSection& section, const XConnection& x, const RandrView& view,
                       DisplayModeRecord& saved, HeldLease& held) {
     LeaseFile lease;
-    if (ReadLease(section, lease) == LeaseRead::Valid && LeaseApplies(lease, x, view, saved)) {
+    held.InForce = DisplayModeRecord{};
+    if (ReadLease(section, held.Identity, lease) == LeaseRead::Valid && ProbeLease(lease) == LeaseHold::Unheld &&
+        LeaseApplies(lease, x, view)) {
         DisplayAnswer answer = saved.Answer;
         saved = lease.Recorded;
         saved.Answer = answer;
+        held.InForce = lease.Switched;
     }
     CloseLease(lease);
     held.Recorded = saved;
-    held.Server = ServerProcess(x);
 }
 
+// Where a lease is in force on another output than the one this launcher would switch, the
+// launcher leaves its own output alone: two leases' records of one screen could not both be put
+// back.
 void EnterLease(LeaseSection& section, const DisplayModeRecord& target, HeldLease& held) {
     long long giveUp = MonotonicNs() + RestoreWaitMs * NanosecondsPerMs;
     int pause = LockPauseMs;
+    held.Written = held.LeavesOutputAlone = false;
+    held.Replaced = NoLeaseFile;
     while (section.Locked && held.Recorded.Valid) {
         LeaseFile lease;
-        LeaseRead read = ReadLease(section, lease);
+        LeaseRead read = ReadLease(section, held.Identity, lease);
         if (read == LeaseRead::Valid) {
             LeaseHold hold = ProbeLease(lease);
             if (hold == LeaseHold::Held && flock(lease.Descriptor, LOCK_SH | LOCK_NB) == 0) {
                 // Launchers already run on the switched display: this one joins them.
                 held.File = lease;
                 held.Recorded = lease.Recorded;
+                held.LeavesOutputAlone = lease.Switched.Output != target.Output;
                 return;
             }
             CloseLease(lease);
@@ -268,15 +278,20 @@ void EnterLease(LeaseSection& section, const DisplayModeRecord& target, HeldLeas
                 EndLeaseSection(section);
                 PauseMs(pause);
                 pause = pause * 2 < LongestLockPauseMs ? pause * 2 : LongestLockPauseMs;
-                BeginLeaseSection(section);
+                BeginLeaseSection(section, held.Identity, SectionWaitMs);
                 continue;
             }
+            held.Replaced = lease;
+            held.Replaced.Descriptor = -1;
         } else if (read == LeaseRead::Bad) {
             RemoveLease(section);
         }
         // None, a bad one, or one that nobody holds: SaveCurrentMode has already taken over its
         // recorded configuration where it applied; a new lease replaces it.
-        held.Written = WriteLease(section.Folder, section.FileName, LeaseFile{-1, held.Server, held.Recorded, target}, held.File);
+        held.LeavesOutputAlone = held.Recorded.Output != target.Output && held.InForce.Valid;
+        LeaseFile contents = {-1, {}, held.Recorded, held.LeavesOutputAlone ? held.InForce : target};
+        CopyText(held.Identity.Id, contents.Server, 0, ServerIdCapacity);
+        held.Written = WriteLease(section.Folder, section.FileName, contents, held.File);
         return;
     }
 }
@@ -294,8 +309,14 @@ bool LeaveLease(HeldLease& held, DisplayModeRecord& restore) {
 }
 
 void WithdrawLease(const LeaseSection& section, HeldLease& held) {
-    if (held.Written)
+    if (held.Written && held.Replaced.Recorded.Valid) {
+        // Put back unheld, as the killed launchers left it: the next launcher takes it over again.
+        LeaseFile putBack = NoLeaseFile;
+        if (WriteLease(section.Folder, section.FileName, held.Replaced, putBack))
+            CloseLease(putBack);
+    } else if (held.Written) {
         RemoveOwnLease(section, held.File);
+    }
     CloseLease(held.File);
 }
 
@@ -306,12 +327,13 @@ void FinishLease(const LeaseSection& section, HeldLease& held, bool finalAnswer)
 }
 
 void InspectDisplayLease(LeaseLook& look) {
-    OnDisplayLease(look, [](const LeaseSection&, const LeaseFile&, LeaseFinding) {});
+    OnDisplayLease(look, [](const LeaseSection&, const DisplayIdentity&, const LeaseFile&, LeaseFinding) {});
 }
 
 LeaseRestore RestoreLeftLease(LeaseLook& look, PutBackFunction putBack) {
     LeaseRestore result = LeaseRestore::NothingLeft;
-    OnDisplayLease(look, [&](LeaseSection& section, LeaseFile& lease, LeaseFinding finding) {
+    OnDisplayLease(look, [&](LeaseSection& section, const DisplayIdentity& identity, LeaseFile& lease,
+                             LeaseFinding finding) {
         switch (finding) {
         case LeaseFinding::Held:
         case LeaseFinding::Restoring:
@@ -328,18 +350,23 @@ LeaseRestore RestoreLeftLease(LeaseLook& look, PutBackFunction putBack) {
                 result = LeaseRestore::StillHeld;
                 break;
             }
-            RestoreAnswer answer = putBack(section, lease.Recorded);
+            RestoreAnswer answer = putBack(section, identity, lease.Recorded);
             if (answer != RestoreAnswer::GaveUp)
                 RemoveOwnLease(section, lease);
-            result = answer == RestoreAnswer::Set ? LeaseRestore::Restored : LeaseRestore::Failed;
+            result = answer == RestoreAnswer::Set       ? LeaseRestore::Restored
+                     : answer == RestoreAnswer::Refused ? LeaseRestore::Refused
+                                                        : LeaseRestore::Unreachable;
             break;
         }
         case LeaseFinding::Unverified:
-            result = LeaseRestore::Failed;
+            result = LeaseRestore::Unreachable;
+            break;
+        case LeaseFinding::LockHeld:
+            result = LeaseRestore::LockHeld;
             break;
         case LeaseFinding::None:
             break;
         }
     });
-    return result;
+    return look.Reached ? result : LeaseRestore::Unreachable;
 }

@@ -4,11 +4,14 @@
 // runs within a lease section (display_lease.h), so that launchers of several projects share one
 // switch of the display.
 #include <stdlib.h>
+#include <string.h>
 
 #include "display_lease.h"
 #include "launch/os/posix/ending_signals.h"
 #include "launch/os/posix/monotonic_clock.h"
+#include "launch/lease_inspect.h"
 #include "launch/platform.h"
+#include "launch/bounded_copy.h"
 #include "randr_view.h"
 
 namespace {
@@ -24,21 +27,36 @@ const int LongestRetryPauseMs = 1000;
 // to the restore lives here, once for the process.
 struct BetweenOperations {
     HeldLease Lease;
-    // A switch that a ending signal came before is not made, and then there is nothing to put back:
+    // A switch that an ending signal came before is not made, and then there is nothing to put back:
     // the screen is not changed twice for a program that is never started.
     bool SwitchWithheld;
+    // The display's lock stayed held by another process for a whole wait (a launcher stopped with
+    // SIGSTOP holds it for as long as it stays stopped): the rest of the run goes on without the
+    // lease rather than wait again at every step.
+    bool LockGivenUp;
+    int LockWaitMs;  // how long a section waits for the lock
 };
-BetweenOperations Kept = {{{}, 0, NoLeaseFile, false}, false};
+BetweenOperations Kept = {{{}, {}, {}, NoLeaseFile, false, NoLeaseFile, false}, false, false, SectionWaitMs};
+
+// A section on the server `identity`, within the run's rule for a lock that is not given back.
+void BeginSection(LeaseSection& section, const DisplayIdentity& identity) {
+    BeginLeaseSection(section, identity, Kept.LockGivenUp ? 0 : Kept.LockWaitMs);
+    Kept.LockGivenUp = Kept.LockGivenUp || section.LockBusy;
+}
 
 // Reads the display on a connection of the operation's own, keeping in `answer` how far it got
 // and what it saw on the way, and hands a ready view to `use`. After an ending signal nothing will
 // be started, so the display is not even looked at.
+// The server's identity goes to `identity`, put on the server first where it has none yet; with
+// `section`, the view is read within a lease section on that server.
 template <typename Use>
-void WithView(DisplayAnswer& answer, Use use) {
+void WithView(DisplayAnswer& answer, DisplayIdentity& identity, LeaseSection* section, Use use) {
     if (EndingSignalArrived())
         return;
     XConnection x;
     RandrView view{};
+    if (section)
+        section->Folder = section->Lock = -1, section->StopsHeld = section->Locked = false;
     answer.LimitMs = XSilenceLimitMs;
     answer.CapMs = XOperationCapMs;
     long long opening = MonotonicNs();
@@ -46,6 +64,15 @@ void WithView(DisplayAnswer& answer, Use use) {
     answer.OpenMs = static_cast<int>((MonotonicNs() - opening) / NanosecondsPerMs);
     if (answer.Open == XOpenResult::Open) {
         answer.RootDepth = x.Screen->root_depth;
+        char own[LeaseFolderCapacity];
+        OwnLeaseFolder(own);
+        ReadDisplayIdentity(x, true, own, identity);
+        if (section) {
+            BeginSection(*section, identity);
+            // The wait for the lock has a bound of its own: the operation's start only now.
+            x.SilentUntil = MonotonicNs() + XSilenceLimitMs * NanosecondsPerMs;
+            x.CapUntil = MonotonicNs() + XOperationCapMs * NanosecondsPerMs;
+        }
         answer.View = ReadRandrView(x, view);
         answer.RandrMajor = view.RandrMajor;
         answer.RandrMinor = view.RandrMinor;
@@ -59,6 +86,8 @@ void WithView(DisplayAnswer& answer, Use use) {
         }
     }
     FreeRandrView(view);
+    if (section)
+        EndLeaseSection(*section);
     CloseXConnection(x);
 }
 
@@ -144,6 +173,13 @@ Outcome SendChange(XConnection& x, const DisplayModeRecord& mode, xcb_timestamp_
     return outcome;
 }
 
+// Whether the server on the connection is the instance `mode` was made on.
+bool MadeOnThisServer(XConnection& x, const DisplayModeRecord& mode) {
+    DisplayIdentity identity;
+    ReadDisplayIdentity(x, false, "", identity);
+    return !x.Failed && strcmp(identity.Id, mode.Server) == 0;
+}
+
 Outcome SetConfiguration(const DisplayModeRecord& mode) {
     XConnection x;
     XOpenResult opened = OpenXConnection(x);
@@ -155,10 +191,12 @@ Outcome SetConfiguration(const DisplayModeRecord& mode) {
         // The configuration's time stamp: the change is refused if another client changed it since.
         auto* resources = static_cast<xcb_randr_get_screen_resources_current_reply_t*>(
             AwaitReply(x, RequestScreenResources(x, major, minor)));
-        // A CRTC, output or mode this server does not have is never sent.
-        if (resources)
-            outcome = ResourcesHold(x, *resources, mode) ? SendChange(x, mode, resources->config_timestamp)
-                                                         : Outcome::Refused;
+        // A record made on another server instance, or naming a CRTC, output or mode this server
+        // does not have, is never sent.
+        bool same = resources && MadeOnThisServer(x, mode);
+        if (resources && !x.Failed)
+            outcome = same && ResourcesHold(x, *resources, mode) ? SendChange(x, mode, resources->config_timestamp)
+                                                                 : Outcome::Refused;
         free(resources);
     } else if (opened == XOpenResult::Open && !x.Failed) {
         outcome = Outcome::Refused;  // no RandR 1.2: no later attempt will find it either
@@ -169,7 +207,7 @@ Outcome SetConfiguration(const DisplayModeRecord& mode) {
 
 // The restore is tried again for a while, so that a server that is briefly unreachable still gets
 // the recorded mode back; the section is left during each pause.
-RestoreAnswer PutBack(LeaseSection& section, const DisplayModeRecord& record) {
+RestoreAnswer PutBack(LeaseSection& section, const DisplayIdentity& identity, const DisplayModeRecord& record) {
     long long giveUp = MonotonicNs() + RestoreRetryMs * NanosecondsPerMs;
     int pause = FirstRetryPauseMs;
     Outcome outcome;
@@ -178,7 +216,7 @@ RestoreAnswer PutBack(LeaseSection& section, const DisplayModeRecord& record) {
         EndLeaseSection(section);
         PauseMs(pause);
         pause = pause * 2 < LongestRetryPauseMs ? pause * 2 : LongestRetryPauseMs;
-        BeginLeaseSection(section);
+        BeginLeaseSection(section, identity, Kept.LockGivenUp ? 0 : Kept.LockWaitMs);
     }
     return outcome == Outcome::Done ? RestoreAnswer::Set
            : outcome == Outcome::Refused ? RestoreAnswer::Refused
@@ -189,52 +227,59 @@ RestoreAnswer PutBack(LeaseSection& section, const DisplayModeRecord& record) {
 
 void SaveCurrentMode(DisplayModeRecord& savedMode) {
     savedMode = DisplayModeRecord{};
-    LeaseSection section;
-    BeginLeaseSection(section);
-    WithView(savedMode.Answer, [&](const XConnection& x, const RandrView& view) {
+    LeaseSection section{};
+    DisplayIdentity& identity = Kept.Lease.Identity;
+    WithView(savedMode.Answer, identity, &section, [&](const XConnection& x, const RandrView& view) {
         RecordCurrentMode(x, view, savedMode);
+        CopyText(identity.Id, savedMode.Server, 0, ServerIdCapacity);
         TakeLeasedRecord(section, x, view, savedMode, Kept.Lease);
         KeepModeFigures(x, view, savedMode);
     });
-    EndLeaseSection(section);
 }
 
 bool TestTargetMode(DisplayModeRecord& targetMode) {
     targetMode = DisplayModeRecord{};
     bool accepted = false;
-    WithView(targetMode.Answer, [&](const XConnection& x, const RandrView& view) {
+    DisplayIdentity identity;
+    WithView(targetMode.Answer, identity, nullptr, [&](const XConnection& x, const RandrView& view) {
         targetMode.Answer.Target = RecordTargetMode(x, view, targetMode);
         accepted = targetMode.Answer.Target == TargetResult::Accepted;
     });
+    CopyText(identity.Id, targetMode.Server, 0, ServerIdCapacity);
     return accepted;
 }
 
 // The switch is one attempt, made with the lease in place: the task program waits for it. A
-// switch that an ending signal came before is not made, and its lease is withdrawn. The restore
-// (IsRestore) is made only by the last launcher on the display, and removes the lease once the
-// display has given its final answer; after a withheld switch it has nothing to do.
+// switch that an ending signal came before is not made, and its lease is withdrawn; so is a switch
+// to a mode tested on another server instance than the one recorded. While another output's
+// lease is in force the launcher switches nothing and holds that lease. The restore (IsRestore) is
+// made only by the last launcher on the display, and removes the lease once the display has given
+// its final answer; after a withheld switch it has nothing to do.
 void ApplyMode(const DisplayModeRecord& mode) {
     if (!mode.Valid || (mode.IsRestore && Kept.SwitchWithheld))
         return;
-    if (!mode.IsRestore && EndingSignalArrived()) {
+    bool otherServer = Kept.Lease.Recorded.Valid && strcmp(mode.Server, Kept.Lease.Identity.Id) != 0;
+    if (!mode.IsRestore && (EndingSignalArrived() || otherServer)) {
         Kept.SwitchWithheld = true;
         return;
     }
     LeaseSection section;
-    BeginLeaseSection(section);
+    BeginSection(section, Kept.Lease.Identity);
     DisplayModeRecord restore = mode;
     if (!mode.IsRestore) {
         EnterLease(section, mode, Kept.Lease);
-        Kept.SwitchWithheld = SetConfiguration(mode) == Outcome::Withheld;
+        Kept.SwitchWithheld = !Kept.Lease.LeavesOutputAlone && SetConfiguration(mode) == Outcome::Withheld;
         if (Kept.SwitchWithheld)
             WithdrawLease(section, Kept.Lease);
     } else if (LeaveLease(Kept.Lease, restore)) {
-        FinishLease(section, Kept.Lease, PutBack(section, restore) != RestoreAnswer::GaveUp);
+        FinishLease(section, Kept.Lease, PutBack(section, Kept.Lease.Identity, restore) != RestoreAnswer::GaveUp);
     }
     EndLeaseSection(section);
 }
 
 bool NamesMode(const DisplayModeRecord& mode) { return mode.Valid; }
+
+void WaitBrieflyForLeaseLock() { Kept.LockWaitMs = LookWaitMs; }
 
 // A tool's restore of a left lease: the lease decides, this provider puts the configuration back.
 LeaseRestore RestoreDisplayLease(LeaseLook& look) { return RestoreLeftLease(look, PutBack); }

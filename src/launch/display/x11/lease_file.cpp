@@ -15,7 +15,7 @@
 
 namespace {
 
-const char LeaseHeader[] = "vgalaunch display lease 1\n";
+const char LeaseHeader[] = "vgalaunch display lease 2\n";
 const char LeaseEnd[] = "end\n";
 // A lease is a few hundred bytes; anything larger is no lease and is not read through.
 constexpr int MaxLeaseBytes = 2048;
@@ -43,8 +43,8 @@ int AppendRecord(char* text, int at, const char* label, const DisplayModeRecord&
 
 int LeaseText(const LeaseFile& lease, char (&text)[MaxLeaseBytes]) {
     int at = CopyText(LeaseHeader, text, 0, MaxLeaseBytes);
-    at = at >= 0 ? CopyText("server", text, at, MaxLeaseBytes) : -1;
-    at = at >= 0 ? AppendNumber(text, at, lease.Server) : -1;
+    at = at >= 0 ? CopyText("server ", text, at, MaxLeaseBytes) : -1;
+    at = at >= 0 ? CopyText(lease.Server, text, at, MaxLeaseBytes) : -1;
     at = at >= 0 ? CopyText("\n", text, at, MaxLeaseBytes) : -1;
     at = AppendRecord(text, at, "recorded", lease.Recorded);
     at = AppendRecord(text, at, "switched", lease.Switched);
@@ -79,7 +79,37 @@ struct Reader {
             Failed = true;
         return value;
     }
+    // 32 lowercase hexadecimal digits after a blank.
+    void Identity(char (&id)[ServerIdCapacity]) {
+        Take(" ");
+        int length = ServerIdCapacity - 1;
+        for (int i = 0; i < length && !Failed; ++i) {
+            char c = At < End ? *At : '\0';
+            if (!IsDigit(c) && !(c >= 'a' && c <= 'f'))
+                Failed = true;
+            id[i] = c;
+            ++At;
+        }
+        id[Failed ? 0 : length] = '\0';
+    }
 };
+
+// A screen's size in millimetres is unknown (0) or within what any screen could measure: from a
+// hundredth of a millimetre to ten millimetres a pixel.
+bool PlausibleMillimetres(int millimetres, int pixels) {
+    return millimetres == 0 || (millimetres * 100LL >= pixels && millimetres <= pixels * 10LL);
+}
+
+// Each output at most once.
+bool DistinctOutputs(const DisplayModeRecord& record) {
+    for (int i = 0; i < record.OutputCount; ++i) {
+        for (int j = 0; j < i; ++j) {
+            if (record.Outputs[i] == record.Outputs[j])
+                return false;
+        }
+    }
+    return true;
+}
 
 void ReadRecord(Reader& reader, const char* label, DisplayModeRecord& record) {
     record = DisplayModeRecord{};
@@ -99,6 +129,9 @@ void ReadRecord(Reader& reader, const char* label, DisplayModeRecord& record) {
     for (int i = 0; i < record.OutputCount && !reader.Failed; ++i)
         record.Outputs[i] = static_cast<uint32_t>(reader.Number(1, Id));
     reader.Take("\n");
+    if (!reader.Failed && (!DistinctOutputs(record) || !PlausibleMillimetres(record.ScreenWidthMm, record.ScreenWidth) ||
+                           !PlausibleMillimetres(record.ScreenHeightMm, record.ScreenHeight)))
+        reader.Failed = true;
     record.Valid = !reader.Failed;
 }
 
@@ -106,12 +139,14 @@ bool ParseLease(const char* text, int length, LeaseFile& lease) {
     Reader reader{text, text + length, false};
     reader.Take(LeaseHeader);
     reader.Take("server");
-    lease.Server = static_cast<long>(reader.Number(0, 0x7FFFFFFF));
+    reader.Identity(lease.Server);
     reader.Take("\n");
     ReadRecord(reader, "recorded", lease.Recorded);
     ReadRecord(reader, "switched", lease.Switched);
     reader.Take(LeaseEnd);
     lease.Recorded.IsRestore = true;
+    memcpy(lease.Recorded.Server, lease.Server, ServerIdCapacity);
+    memcpy(lease.Switched.Server, lease.Server, ServerIdCapacity);
     return !reader.Failed && reader.At == reader.End;
 }
 
@@ -229,8 +264,12 @@ LeaseHold ProbeLease(const LeaseFile& lease) {
 }
 
 void RemoveLeaseName(int folder, const char* name) {
-    if (unlinkat(folder, name, 0) != 0 && errno == EISDIR)
-        unlinkat(folder, name, AT_REMOVEDIR);
+    if (unlinkat(folder, name, 0) == 0 || errno != EISDIR)
+        return;
+    char aside[LeaseNameCapacity + 16];
+    int at = CopyText(name, aside, 0, sizeof aside);
+    if (at >= 0 && snprintf(aside + at, sizeof aside - at, "~%ld", static_cast<long>(getpid())) > 0)
+        renameat(folder, name, folder, aside);
 }
 
 void RemoveOwnLeaseName(int folder, const char* name, const LeaseFile& lease) {

@@ -9,19 +9,19 @@ constexpr int LeaseNameCapacity = 256;
 
 struct LeaseFile {
     int Descriptor;  // open while read and valid, or -1
-    // The process id of the server it was written for (0 where none could be told): another
-    // server on the same display number never takes it for its own.
-    long Server;
+    char Server[ServerIdCapacity];  // the identity of the server it was written for
+
     DisplayModeRecord Recorded;
     DisplayModeRecord Switched;
 };
 
-constexpr LeaseFile NoLeaseFile = {-1, 0, {}, {}};
+constexpr LeaseFile NoLeaseFile = {-1, {}, {}, {}};
 
 enum class LeaseRead {
     Absent,
-    Bad,    // unreadable, cut short, another format version, too large, not a regular file, or not
-            // the user's own with mode 0600
+    Bad,    // unreadable, cut short, another format version, too large, not a regular file, not
+            // the user's own with mode 0600, an output named twice, or a screen size in
+            // millimetres that no screen has
     Valid,  // open, with no lock of its own
 };
 
@@ -42,7 +42,8 @@ enum class LeaseHold {
 // Who holds `lease`; no lock of this process is left on it.
 LeaseHold ProbeLease(const LeaseFile& lease);
 
-// Removes whatever lies under `name`: a file, a link, an empty folder.
+// Sets whatever lies under `name` aside: a file or a link is removed, a folder (empty or not)
+// renamed to `name` and "~" and this process's id, so that nothing of the user's is lost.
 void RemoveLeaseName(int folder, const char* name);
 // Removes `name` where it still names `lease`, the file this process holds.
 void RemoveOwnLeaseName(int folder, const char* name, const LeaseFile& lease);

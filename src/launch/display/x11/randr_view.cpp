@@ -186,11 +186,13 @@ const xcb_randr_mode_info_t* FindModeInfo(const XConnection& x, const RandrView&
     return nullptr;
 }
 
-void RecordCurrentMode(const XConnection& x, const RandrView& view, DisplayModeRecord& record) {
-    const xcb_randr_get_crtc_info_reply_t& crtc = *view.Crtcs[view.ChosenCrtc];
+namespace {
+
+void RecordCrtc(const XConnection& x, const RandrView& view, int output, int crtcIndex, DisplayModeRecord& record) {
+    const xcb_randr_get_crtc_info_reply_t& crtc = *view.Crtcs[crtcIndex];
     const xcb_randr_output_t* outputs = x.Api->CrtcOutputs(&crtc);
-    record.Crtc = view.CrtcIds[view.ChosenCrtc];
-    record.Output = view.OutputIds[view.Chosen];
+    record.Crtc = view.CrtcIds[crtcIndex];
+    record.Output = view.OutputIds[output];
     record.Mode = crtc.mode;
     record.X = crtc.x;
     record.Y = crtc.y;
@@ -204,6 +206,25 @@ void RecordCurrentMode(const XConnection& x, const RandrView& view, DisplayModeR
     record.ScreenHeightMm = x.Screen->height_in_millimeters;
     record.IsRestore = true;
     record.Valid = true;
+}
+
+}  // namespace
+
+void RecordCurrentMode(const XConnection& x, const RandrView& view, DisplayModeRecord& record) {
+    RecordCrtc(x, view, view.Chosen, view.ChosenCrtc, record);
+}
+
+bool RecordOutputMode(const XConnection& x, const RandrView& view, uint32_t output, DisplayModeRecord& record) {
+    for (int i = 0; i < view.OutputCount; ++i) {
+        if (view.OutputIds[i] != output || !view.Outputs[i] || view.Outputs[i]->crtc == XCB_NONE)
+            continue;
+        int crtc = CrtcIndex(view, view.Outputs[i]->crtc);
+        if (crtc < 0 || view.Crtcs[crtc]->mode == XCB_NONE || view.Crtcs[crtc]->num_outputs > MaxModeOutputs)
+            return false;
+        RecordCrtc(x, view, i, crtc, record);
+        return true;
+    }
+    return false;
 }
 
 TargetResult RecordTargetMode(const XConnection& x, const RandrView& view, DisplayModeRecord& record) {

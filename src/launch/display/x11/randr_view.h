@@ -36,6 +36,8 @@ const xcb_randr_mode_info_t* FindModeInfo(const XConnection& x, const RandrView&
 
 // Records the chosen output's configuration and the screen size.
 void RecordCurrentMode(const XConnection& x, const RandrView& view, DisplayModeRecord& record);
+// The same for `output`, lit or not connected; false when no CRTC with a mode drives it.
+bool RecordOutputMode(const XConnection& x, const RandrView& view, uint32_t output, DisplayModeRecord& record);
 // The figures of the record's mode (size, timing) in its answer, for a tool that puts it in words.
 void KeepModeFigures(const XConnection& x, const RandrView& view, DisplayModeRecord& record);
 

@@ -27,7 +27,11 @@ bool ResolveXcb(void* xcb, XcbApi& api) {
            Resolve(xcb, "xcb_query_extension", api.QueryExtension) &&
            Resolve(xcb, "xcb_prefetch_extension_data", api.PrefetchExtension) &&
            Resolve(xcb, "xcb_grab_server", api.GrabServer) && Resolve(xcb, "xcb_ungrab_server", api.UngrabServer) &&
-           Resolve(xcb, "xcb_get_input_focus", api.GetInputFocus);
+           Resolve(xcb, "xcb_get_input_focus", api.GetInputFocus) && Resolve(xcb, "xcb_intern_atom", api.InternAtom) &&
+           Resolve(xcb, "xcb_get_property", api.GetProperty) &&
+           Resolve(xcb, "xcb_get_property_value", api.PropertyValue) &&
+           Resolve(xcb, "xcb_get_property_value_length", api.PropertyValueLength) &&
+           Resolve(xcb, "xcb_change_property", api.ChangeProperty);
 }
 
 bool ResolveRandr(void* randr, XcbApi& api) {

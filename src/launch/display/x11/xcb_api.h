@@ -23,6 +23,11 @@ struct XcbApi {
     decltype(xcb_grab_server)* GrabServer;
     decltype(xcb_ungrab_server)* UngrabServer;
     decltype(xcb_get_input_focus)* GetInputFocus;
+    decltype(xcb_intern_atom)* InternAtom;
+    decltype(xcb_get_property)* GetProperty;
+    decltype(xcb_get_property_value)* PropertyValue;
+    decltype(xcb_get_property_value_length)* PropertyValueLength;
+    decltype(xcb_change_property)* ChangeProperty;
     xcb_extension_t* RandrId;
     decltype(xcb_randr_query_version)* QueryVersion;
     decltype(xcb_randr_get_screen_resources)* GetScreenResources;

@@ -13,6 +13,7 @@
 extern char** environ;
 
 const char CurrentDirectoryPrefix[] = "./";
+const char ForeignFolderSeparator = '\\';
 
 bool HasDirectoryPart(const char* name) {
     for (; *name; ++name) {

@@ -8,6 +8,7 @@
 #include "launch/platform.h"
 
 const char CurrentDirectoryPrefix[] = ".\\";
+const char ForeignFolderSeparator = '\0';
 
 // Walks the name a character at a time in the ANSI code page, so that the second byte of a
 // double-byte character is never taken for a separator.

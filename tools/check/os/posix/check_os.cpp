@@ -161,10 +161,12 @@ std::string FindGuardHolder(const GuardAnswer& answer, const std::string&, long&
            id + ").";
 }
 
+long FileLockHolder(unsigned long long device, unsigned long long inode) { return LockHolder(device, inode); }
+
 // File names are bytes: a UTF-8 name in Settings.ini finds a file saved under that name.
 std::string Utf8NameProblem() { return ""; }
 
-const char PathSeparators[] = "/";
+const char PathSeparators[] = "/\\";
 const char LauncherFileName[] = "vgalaunch";
 const bool NamesDifferInCase = true;
 const char DoubleEndingNote[] = "its name ends in \".exe\" twice";

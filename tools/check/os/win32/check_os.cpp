@@ -92,6 +92,8 @@ std::string FindGuardHolder(const GuardAnswer&, const std::string& taskProgram, 
            "runs, " + task + "\"Morlix.exe\".";
 }
 
+long FileLockHolder(unsigned long long, unsigned long long) { return 0; }
+
 std::string Utf8NameProblem() {
     UINT codePage = GetACP();
     if (codePage == CP_UTF8)

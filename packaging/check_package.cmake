@@ -401,7 +401,10 @@ if(PLATFORM MATCHES "^windows")
   file(READ ${top}/README.txt readme)
   expect_words("${readme}" README.txt "vgalaunch ${VERSION}" "Where to put it" "#PCTaskName:" "vgalaunch-check"
     "exit status 3" "Morlix.exe" "Windows protected your PC" "Unblock" "\"Start in\"" "Display settings"
-    "If your screen cannot show 256 colours" "\\.\\\\vgalaunch-check")
+    "If your screen cannot show 256 colours" "\\.\\\\vgalaunch-check"
+    "double-click\r?\nvgalaunch-check\\.exe in the program's folder" "stays open until you press Enter"
+    "address bar" "type cmd" "Desktop \\(create shortcut\\)" "If nothing happens" "Removing it"
+    "nothing to the registry")
   expect_manifest(${top}/vgalaunch.exe)
   expect_manifest(${top}/vgalaunch-check.exe)
   expect_signature(${top}/vgalaunch.exe)

@@ -80,4 +80,6 @@ extern const char ForeignFolderSeparator;
 //     the other way round;
 //   - a display part may build on the OS part of its platform (the X11 display on the POSIX guard
 //     folder, clock and ending signals), through that part's headers, named with their folder.
-// Tools that explain the answers include launch/platform_inspect.h, which no provider needs.
+// The OS part's entry (main, WinMain) is the program's top: it calls LaunchSequence
+// (launch/launch_sequence.h). Tools that explain the answers include launch/platform_inspect.h,
+// which no provider needs.

@@ -4,11 +4,12 @@
 //   CreateInstanceGuard   InstanceGuard::Answer      (GuardAnswer: the reason behind the state)
 //   SaveCurrentMode       DisplayModeRecord::Answer  (DisplayAnswer: how far the reading got)
 //   TestTargetMode        DisplayModeRecord::Answer  (DisplayAnswer: the test's answer, its code)
-// The answer records and the facts asked anew are each platform's own, in its
-// "platform_answers.h". The launcher fills the answers and never reads them or calls anything here.
+// The answer records and the facts asked anew are each part's own, in its records/ (os_answers.h,
+// display_answers.h), which "platform_answers.h" composes. A display part's own tool-facing headers
+// (the X11 display lease: lease_inspect.h) are for the tool's pieces of that part alone. The
+// launcher fills the answers and never reads them or calls anything here.
 #pragma once
 
-#include "launch/lease_inspect.h"  // the display lease, for a tool
 #include "launch/platform.h"
 #include "platform_answers.h"
 

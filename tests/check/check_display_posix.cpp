@@ -130,9 +130,11 @@ TEST(CheckDisplaySilent, SaysThatTheServerStayedSilentForTheWholeWait) {
     close(listener);
     std::string reason = ExplainRefusal(target);
     unsetenv("DISPLAY");
-    EXPECT_NE(reason.find("no X server answers at DISPLAY=" + display + " (it gave no answer within 5 s"),
+    // The time it really waited, which is the launcher's limit.
+    EXPECT_NE(reason.find("no X server answers at DISPLAY=" + display + " (it gave no answer: waited 5."),
               std::string::npos)
         << reason;
+    EXPECT_NE(reason.find(", the launcher's limit of 5 s)"), std::string::npos) << reason;
     EXPECT_EQ(ReasonCode(target), "unreachable");
 }
 

@@ -316,6 +316,11 @@ const std::vector<SettingsCase> SettingsCases = {
      "#ProjectName: \xE2\x80\x9C" "Demo Project\xE2\x80\x9D\n#V: 1\n#PCTaskName: \"T\"\n",
      "\xE2\x80\x9C" "Demo Project\xE2\x80\x9D ", "T.exe", {"project-name-trailing-blank"},
      "Write it in double quotes: #ProjectName: \"Demo Project\"."},
+    // A name of a mutex or a file cannot hold a zero byte: it ends either name.
+    {"zero byte in the project name", std::string("#ProjectName: \"Ab\0cd Ef\"\n#V: 1\n#PCTaskName: \"T\"\n", 48), "Ab",
+     "T.exe", {}},
+    {"zero byte in the task name", std::string("#ProjectName: \"P\"\n#V: 1\n#PCTaskName: \"De\0mo\"\n", 45), "P",
+     "De.exe", {}},
     {"project name with a backslash", "#ProjectName: \"a\\b\"\n#V: 1\n#PCTaskName: \"T\"\n", "a\\b", "T.exe",
      GuardRefusesBackslash() ? Kinds{"guard-not-taken"} : Kinds{}, "No guard is taken"},
 };
@@ -731,32 +736,41 @@ TEST_F(CheckTest, NamesAFileNearAMissingProgram) {
 }
 
 // A task program or "Morlix.exe" that is a copy of the launcher (of the one in the folder, or of
-// the one beside the tool) would start nothing.
+// the one beside the tool) would start nothing; so would one that is the launcher's very file
+// under another name (a hard link), which the check tells by the file's id.
 TEST_F(CheckTest, AProgramThatIsTheLauncherItselfStartsNothing) {
     struct Case {
         const char* Name;
         bool LauncherHere;  // else only beside the tool
         const char* Copy;   // the program that is a copy of the launcher
+        bool Linked;        // a hard link to the launcher rather than a copy
     };
     const Case cases[] = {
-        {"fallback program, launcher here", true, FallbackFile},
-        {"task program, launcher here", true, TaskFile},
-        {"fallback program, launcher beside the tool", false, FallbackFile},
+        {"fallback program, launcher here", true, FallbackFile, false},
+        {"task program, launcher here", true, TaskFile, false},
+        {"fallback program, launcher beside the tool", false, FallbackFile, false},
+        {"task program linked to the launcher here", true, TaskFile, true},
+        {"fallback program linked to the launcher beside the tool", false, FallbackFile, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
         TestFolder folder, tool;
         std::string check = tool.At(std::filesystem::path(CheckPath()).filename().string());
         std::filesystem::copy_file(CheckPath(), check);
-        std::filesystem::copy_file(LauncherPath(), (c.LauncherHere ? folder : tool).At(LauncherFile));
+        std::string launcher = (c.LauncherHere ? folder : tool).At(LauncherFile);
+        std::filesystem::copy_file(LauncherPath(), launcher);
         folder.Write("Settings.ini", SettingsWithTask());
         folder.AddFixture(c.Copy == std::string(TaskFile) ? FallbackFile : TaskFile);
-        std::filesystem::copy_file(LauncherPath(), folder.At(c.Copy));
+        if (c.Linked)
+            std::filesystem::create_hard_link(launcher, folder.At(c.Copy));
+        else
+            std::filesystem::copy_file(LauncherPath(), folder.At(c.Copy));
         CheckRun run = RunCheckAt(check, folder.Path, {"--json"}, Environment);
         json report = json::parse(run.Out, nullptr, false);
         ASSERT_FALSE(report.is_discarded()) << run.Out;
         json& look = c.Copy == std::string(TaskFile) ? report["task"] : report["program"];
         EXPECT_EQ(Text(look["state"]), "launcher");
+        EXPECT_EQ(Text(look["detail_code"]), c.Linked ? "launcher-itself" : "launcher-copy");
         EXPECT_EQ(Number(report["exit_status"]), c.Copy == std::string(TaskFile) ? 3 : 4);
         std::string text = RunCheckAt(check, folder.Path, {}, Environment).Out;
         std::string label = c.Copy == std::string(TaskFile) ? "Task program:" : "Program:";

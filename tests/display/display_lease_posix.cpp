@@ -643,6 +643,16 @@ TEST_F(CheckTool, ReportsALeaseLeftByAKilledLauncherAndChangesNothing) {
     CheckResult text = Check({});
     EXPECT_NE(text.Out.find("Display lease: "), std::string::npos) << text.Out;
     EXPECT_NE(text.Out.find("--restore"), std::string::npos) << text.Out;
+    // The switch goes back to what the lease puts back, not to the 640x480 in force now.
+    size_t switchLine = text.Out.find("Switch: ");
+    ASSERT_NE(switchLine, std::string::npos) << text.Out;
+    std::string switchText;
+    for (char c : text.Out.substr(switchLine, text.Out.find("\nTask program:", switchLine) - switchLine)) {
+        bool blank = c == ' ' || c == '\n';
+        if (!blank || (!switchText.empty() && switchText.back() != ' '))
+            switchText += blank ? ' ' : c;
+    }
+    EXPECT_NE(switchText.find("back to 1024x768 at 85.00 Hz"), std::string::npos) << switchText;
     ExpectState(switched, "after the check");
     EXPECT_TRUE(LeaseLeft());
 }

@@ -41,6 +41,25 @@ std::string LayerText(const std::string& layer);
 // the program gets and how to give it 256 colours; empty elsewhere.
 std::string ColourAdvice(const std::string& resolvedName, const std::vector<std::string>& layers);
 
+// The display lease in the report, where the display part keeps one (X11; Windows keeps none):
+// its line for a person, empty where no lease is left, and its JSON object, {"state":"none"} where
+// no lease is left.
+struct LeaseReport {
+    std::string Line;
+    std::string Json;
+    // Where the lease's switched configuration is in force: the mode the lease records, which a
+    // launcher then puts back, in words. Empty otherwise.
+    std::string PutsBack;
+};
+// For a report, which only looks: the display operations then wait for the display's locks about a
+// second, rather than as long as a launcher would (X11: the lease's lock; Windows has none).
+void WaitBrieflyOnDisplay();
+
+// Looks at the lease left on the display, changing nothing. `inForce` is the record the report
+// shows as the mode in force: where a lease's switched configuration is in force, it becomes
+// that configuration, the mode the lease set.
+LeaseReport LookAtLease(DisplayModeRecord& inForce);
+
 // --restore, the tool's one change: puts the display back now where no launcher will (Linux: a
 // display lease left by killed launchers; Windows: the mode that Windows keeps in its display
 // settings, which the launcher's switch never writes). The text for a person and the tool's exit

@@ -132,7 +132,7 @@ int main(int argc, char** argv) {
         std::string text = RestoreDisplayNow(status);
         return Finish(text, status);
     }
-    WaitBrieflyForLeaseLock();
+    WaitBrieflyOnDisplay();
     CheckReport report = MakeReport();
     return Finish(json ? JsonReport(report) : TextReport(report, ConsoleWidth()), static_cast<int>(report.Result));
 }

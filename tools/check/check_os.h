@@ -29,6 +29,9 @@ std::string ProgramRemedy(const std::string& resolvedName, const ProgramProbe& p
 std::string CurrentFolder();
 // The folder that holds the tool's own program file; empty when it cannot be told.
 std::string OwnFolder();
+// Whether the two names name one file, under whatever names or links (the same device and file
+// number; on Windows the same volume and file id, 128 bits where the file system gives them).
+bool SameFile(const std::string& one, const std::string& other);
 
 // Called first thing: notes whether the tool has a console of its own that a person reads and
 // answers (as when Explorer starts it), so that EndOfRun can keep that console open.

@@ -5,7 +5,6 @@
 #include "launch/launch_sequence.h"
 #include "launch/program_name.h"
 #include "check_os.h"
-#include "lease_report.h"
 #include "near_files.h"
 #include "text_form.h"
 
@@ -25,8 +24,14 @@ ProgramLook LookAt(const std::string& name) {
     look.RunsIn = CurrentFolder();
     if (look.Probe.State != ProgramState::Startable)
         return look;
-    std::string launcher = LauncherCopied(resolved);
-    if (!launcher.empty())
+    bool sameFile = false;
+    std::string launcher = LauncherCopied(resolved, sameFile);
+    if (sameFile)
+        look.Probe = {ProgramState::Launcher,
+                      "the very file " + Quoted(launcher) + ", under another name or a link: the launcher never starts "
+                      "its own program file",
+                      "launcher-itself"};
+    else if (!launcher.empty())
         look.Probe = {ProgramState::Launcher,
                       "the same bytes as " + Quoted(launcher) + ": it would find this launcher's guard taken and end, "
                       "or start nothing further",
@@ -205,10 +210,11 @@ CheckReport MakeReport() {
         report.GuardHolder = FindGuardHolder(guard, settings.TaskProgram, report.GuardHolderPid) +
                              " A launcher started in another folder counts too, when its Settings.ini names the same "
                              "project.";
-    InspectDisplayLease(report.Lease);
-    // Where a display lease's switched mode is in force, the record holds what the launcher puts
-    // back: the mode in force is the one the lease set.
-    report.Mode = DescribeMode(report.Lease.SwitchedInForce ? report.Lease.Switched : savedMode);
+    // Where a display lease's switched mode is in force, the saved record holds what the launcher
+    // puts back: the mode in force is the one the lease set.
+    DisplayModeRecord inForce = savedMode;
+    report.Lease = LookAtLease(inForce);
+    report.Mode = DescribeMode(inForce);
     report.ModeCode = report.Mode.Known ? "" : ReasonCode(savedMode);
     answers.Guard = GuardState::Owned;
     LaunchDecision decision = DecideLaunch(answers);

@@ -50,7 +50,7 @@ struct CheckReport {
     long GuardHolderPid = 0;  // its process id, where the platform tells it
     ModeFacts Mode;           // the mode in force
     std::string ModeCode;     // why none was recorded, as a fixed word; empty when one was
-    LeaseLook Lease;          // the display lease left on the display (Linux)
+    LeaseReport Lease;        // the display lease left on the display (Linux)
     bool TargetAccepted;
     std::string Refusal;      // why the launcher would not switch; empty when it would
     std::string RefusalCode;  // the same as a fixed word

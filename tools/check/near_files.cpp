@@ -134,11 +134,12 @@ void WarnOfNearPrograms(const std::string& resolvedName, bool task, std::vector<
         warnings.push_back(near[i]);
 }
 
-std::string LauncherCopied(const std::string& resolvedName) {
+std::string LauncherCopied(const std::string& resolvedName, bool& sameFile) {
     std::string own = OwnFolder();
     for (const std::string& launcher :
          {std::string(CurrentDirectoryPrefix) + LauncherFileName, own.empty() ? "" : Joined(own, LauncherFileName)}) {
-        if (!launcher.empty() && SameBytes(resolvedName, launcher))
+        sameFile = !launcher.empty() && SameFile(resolvedName, launcher);
+        if (sameFile || (!launcher.empty() && SameBytes(resolvedName, launcher)))
             return launcher;
     }
     return "";

@@ -16,8 +16,9 @@ constexpr size_t MostNearPrograms = 2;
 void WarnOfNearPrograms(const std::string& resolvedName, bool task, std::vector<SettingsWarning>& warnings);
 
 // The launcher's file that the program at `resolvedName` is a copy of (or is): the launcher in the
-// current folder or beside this tool. Empty when it is none.
-std::string LauncherCopied(const std::string& resolvedName);
+// current folder or beside this tool. Empty when it is none. `sameFile` tells whether it is that
+// very file (under another name or a link) rather than a copy.
+std::string LauncherCopied(const std::string& resolvedName, bool& sameFile);
 
 // Warns where Settings.ini is missing in the current folder `folder` but lies beside this tool, or
 // beside the launcher that a link named like it in this folder leads to.

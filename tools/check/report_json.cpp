@@ -3,7 +3,6 @@
 #include <cstdio>
 
 #include "check_os.h"
-#include "lease_report.h"
 #include "report_wording.h"
 #include "text_form.h"
 #include "try_words.h"
@@ -90,7 +89,7 @@ std::string JsonReport(const CheckReport& report) {
     out += ",\"guard_holder\":" + JsonString(report.GuardHolder);
     out += ",\"guard_holder_pid\":" + (report.GuardHolderPid ? std::to_string(report.GuardHolderPid) : "null");
     out += ",\"display\":" + JsonDisplay(report);
-    out += ",\"lease\":" + JsonLease(report.Lease);
+    out += ",\"lease\":" + report.Lease.Json;
     out += ",\"task\":{" + JsonLook(report.Task).substr(1) + ",\"compatibility\":" + JsonList(report.Task.Compatibility) + "}";
     out += ",\"program\":{\"role\":\"" + std::string(EntryOf(RoleWording, report.Role).Word) + "\"" +
            JsonLook(report.Started) + "}";

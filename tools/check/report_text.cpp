@@ -1,7 +1,6 @@
 #include "report_text.h"
 
 #include "launch/program_name.h"
-#include "lease_report.h"
 #include "report_wording.h"
 #include "text_form.h"
 #include "try_words.h"
@@ -63,6 +62,19 @@ std::string OutcomeLine(const CheckReport& report) {
     if (report.Result == Outcome::Task || report.Result == Outcome::Fallback)
         line += ", when the launcher starts in this folder";
     return line;
+}
+
+// Where killed launchers left the display switched, a launcher records the mode their lease
+// records as the one to go back to, not the mode in force now: the line says which it is.
+std::string SwitchLine(const CheckReport& report) {
+    std::string line = EntryOf(ActionWording, report.Action).Line;
+    bool switches = report.Action == DisplayAction::SwitchForRun || report.Action == DisplayAction::SwitchAndBack;
+    if (!switches || report.Lease.PutsBack.empty())
+        return line;
+    std::string back = report.Lease.PutsBack + ", which the display lease records";
+    const std::string now = "the mode in force now";
+    size_t at = line.find(now);
+    return at == std::string::npos ? line + " (back to " + back + ")" : line.replace(at, now.size(), back);
 }
 
 void AddLine(std::string& out, const char* label, const std::string& text, int width) {
@@ -132,10 +144,10 @@ std::string TextReport(const CheckReport& report, int width) {
     if (!report.GuardFolder.empty())
         AddLine(out, "Guard folder:  ", Quoted(report.GuardFolder) + ": " + report.GuardFolderReason, width);
     AddLine(out, "Display:       ", report.Mode.Text, width);
-    if (report.Lease.Finding != LeaseFinding::None)
-        AddLine(out, "Display lease: ", LeaseLine(report.Lease), width);
+    if (!report.Lease.Line.empty())
+        AddLine(out, "Display lease: ", report.Lease.Line, width);
     AddLine(out, "Target mode:   ", TargetLine(report), width);
-    AddLine(out, "Switch:        ", EntryOf(ActionWording, report.Action).Line, width);
+    AddLine(out, "Switch:        ", SwitchLine(report), width);
     AddLine(out, "Task program:  ", TaskLine(report), width);
     if (!report.Task.Compatibility.empty())
         AddLine(out, "Compatibility: ", CompatibilityLine(report.Task), width);

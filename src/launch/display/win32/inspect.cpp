@@ -4,7 +4,7 @@
 
 #include <string.h>
 
-#include "launch/platform_inspect.h"
+#include "display_records.h"
 
 int ListedDepths(int width, int height, int (&depths)[MaxListedDepths]) {
     int count = 0;

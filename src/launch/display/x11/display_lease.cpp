@@ -11,9 +11,9 @@
 #include <unistd.h>
 
 #include "launch/bounded_copy.h"
-#include "launch/lease_inspect.h"
 #include "launch/os/posix/guard_folder.h"
 #include "launch/os/posix/monotonic_clock.h"
+#include "lease_inspect.h"
 
 namespace {
 

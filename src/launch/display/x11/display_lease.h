@@ -20,8 +20,8 @@
 
 #include "display_identity.h"
 #include "display_records.h"
-#include "launch/lease_inspect.h"
 #include "lease_file.h"
+#include "lease_inspect.h"
 #include "os_answers.h"  // GuardAnswer, of the guard folder the lease shares
 #include "randr_view.h"
 
@@ -116,5 +116,5 @@ enum class RestoreAnswer {
 using PutBackFunction = RestoreAnswer (*)(LeaseSection& section, const DisplayIdentity& identity,
                                           const DisplayModeRecord& record);
 
-// RestoreDisplayLease (launch/lease_inspect.h) with the mode provider's `putBack`.
+// RestoreDisplayLease (lease_inspect.h) with the mode provider's `putBack`.
 LeaseRestore RestoreLeftLease(LeaseLook& look, PutBackFunction putBack);

@@ -7,11 +7,11 @@
 #include <string.h>
 
 #include "display_lease.h"
+#include "launch/bounded_copy.h"
 #include "launch/os/posix/ending_signals.h"
 #include "launch/os/posix/monotonic_clock.h"
-#include "launch/lease_inspect.h"
 #include "launch/platform.h"
-#include "launch/bounded_copy.h"
+#include "lease_inspect.h"
 #include "randr_view.h"
 
 namespace {
@@ -70,8 +70,8 @@ void WithView(DisplayAnswer& answer, DisplayIdentity& identity, LeaseSection* se
         if (section) {
             BeginSection(*section, identity);
             // The wait for the lock has a bound of its own: the operation's start only now.
-            x.SilentUntil = MonotonicNs() + XSilenceLimitMs * NanosecondsPerMs;
-            x.CapUntil = MonotonicNs() + XOperationCapMs * NanosecondsPerMs;
+            x.Wait.SilentUntil = MonotonicNs() + XSilenceLimitMs * NanosecondsPerMs;
+            x.Wait.CapUntil = MonotonicNs() + XOperationCapMs * NanosecondsPerMs;
         }
         answer.View = ReadRandrView(x, view);
         answer.RandrMajor = view.RandrMajor;

@@ -1,10 +1,11 @@
-// What a tool asks of the Linux display anew, beyond the answers the operations keep: never
+// What a tool asks of the X11 display anew, beyond the answers the operations keep: never
 // called by the launcher.
 #include <dlfcn.h>
 #include <stdlib.h>
 
-#include "display_lease.h"
+#include "display_answers.h"
 #include "launch/platform_inspect.h"
+#include "randr_view.h"
 #include "xcb_connection.h"
 
 bool OutputName(uint32_t output, char (&name)[OutputNameCapacity]) {

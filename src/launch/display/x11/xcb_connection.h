@@ -7,6 +7,7 @@
 #include <signal.h>
 
 #include "display_answers.h"  // XOpenResult
+#include "x_transport.h"
 #include "xcb_api.h"
 
 // The longest the server may stay silent during one display operation; each answer from it
@@ -18,16 +19,12 @@ constexpr int XSilenceLimitMs = 5000;
 // holds each answer for seconds still gets its few round trips done, and a server that trickles
 // answers for ever still lets the launcher end.
 constexpr int XOperationCapMs = 30000;
-// The largest X authority file that is read; anything else (a device, a FIFO, a directory, a
-// file of /proc, which shows no size) is not read at all, and the connection carries no cookie.
-constexpr long long XAuthorityFileLimit = 1 << 20;
 
 struct XConnection {
     const XcbApi* Api;
     xcb_connection_t* Connection;
     const xcb_screen_t* Screen;  // the screen DISPLAY names, from the set-up
-    long long SilentUntil;       // CLOCK_MONOTONIC, nanoseconds: renewed by each answer
-    long long CapUntil;          // CLOCK_MONOTONIC, nanoseconds: fixed at the start
+    XWait Wait;                  // the operation's bounds: renewed by each answer, and its cap
     bool Failed;                 // broken, refused or too slow: nothing more is sent or awaited
     bool MaskHeld;               // SIGPIPE is blocked until close
     sigset_t PreviousMask;       // the caller's signal mask, given back on close

@@ -1,4 +1,5 @@
-// Starts one program with the command line "arg" and waits for it to end.
+// Starts one program by the name the core resolved, with the command text as its only word, and
+// waits for it to end.
 #include <errno.h>
 #include <signal.h>
 #include <spawn.h>

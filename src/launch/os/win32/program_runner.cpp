@@ -1,4 +1,5 @@
-// Starts one program with a fixed command line and waits for it to end.
+// Starts one program by the name the core resolved, with the command text as its whole command
+// line, and waits for it to end.
 #include <fcntl.h>
 #include <io.h>
 #include <string.h>

@@ -137,3 +137,8 @@ std::string TargetModeRemedy(const std::string& refusalCode) {
     return "start the launcher on the computer's own screen, outside Remote Desktop and outside a virtual machine, "
            "with the graphics card's own driver rather than a basic display driver: those refuse 256 colours";
 }
+
+// Windows keeps no display lease, and so no lock of one: each launcher records and restores the
+// mode by itself.
+void WaitBrieflyOnDisplay() {}
+LeaseReport LookAtLease(DisplayModeRecord&) { return {"", "{\"state\":\"none\"}", ""}; }

@@ -52,8 +52,11 @@ struct Reason {
 // How long an unreachable display kept the launcher waiting, truthfully: the whole silence
 // bound, or no time at all where nothing took the connection.
 std::string Waited(const DisplayAnswer& answer) {
+    std::string waited = std::to_string(answer.OpenMs / 1000) + "." + std::to_string(answer.OpenMs / 100 % 10) + " s";
     if (answer.OpenMs >= answer.LimitMs)
-        return "it gave no answer within " + Seconds(answer.LimitMs) + ", which is as long as the launcher waits";
+        return "it gave no answer: waited " + waited + ", the launcher's limit of " + Seconds(answer.LimitMs);
+    if (answer.OpenMs >= 1000)
+        return "nothing took the connection there: it failed after " + waited;
     return "nothing took the connection there: it failed at once, after " + std::to_string(answer.OpenMs) + " ms";
 }
 

@@ -270,6 +270,11 @@ std::string OwnFolder() {
     return slash == 0 ? "/" : file.substr(0, slash);
 }
 
+bool SameFile(const std::string& one, const std::string& other) {
+    struct stat a, b;
+    return stat(one.c_str(), &a) == 0 && stat(other.c_str(), &b) == 0 && a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
 std::string ProgramRemedy(const std::string& resolvedName, const ProgramProbe& probe) {
     if (probe.Code != "windows-program")
         return "";

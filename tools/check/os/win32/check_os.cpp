@@ -236,6 +236,71 @@ const unsigned MachineArm64 = 0xAA64;  // IMAGE_FILE_MACHINE_ARM64
 
 }  // namespace
 
+namespace {
+
+// A file's volume and id, and its full name. A file system that keeps 128-bit ids (ReFS, whose
+// 64-bit indexes need not be unique) gives them through FileIdInfo (Windows 8 and later); before
+// that, or where that is refused, the 64-bit index stands in.
+struct FileIdentity {
+    unsigned long long Volume;
+    unsigned char Id[16];
+    std::wstring FullName;
+};
+
+bool Identify(const std::string& name, FileIdentity& identity) {
+    identity = FileIdentity{};
+    wchar_t wide[MAX_PATH * 4];
+    wchar_t full[MAX_PATH * 4];
+    if (MultiByteToWideChar(CP_ACP, 0, name.c_str(), -1, wide, MAX_PATH * 4) == 0)
+        return false;
+    DWORD length = GetFullPathNameW(wide, MAX_PATH * 4, full, nullptr);
+    if (length == 0 || length >= MAX_PATH * 4)
+        return false;
+    identity.FullName.assign(full, length);
+    HANDLE file = CreateFileW(full, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                              FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return false;
+    FILE_ID_INFO id;
+    BY_HANDLE_FILE_INFORMATION information;
+    bool known = true;
+    if (GetFileInformationByHandleEx(file, FileIdInfo, &id, sizeof id)) {
+        identity.Volume = id.VolumeSerialNumber;
+        std::memcpy(identity.Id, &id.FileId, sizeof identity.Id);
+    } else if (GetFileInformationByHandle(file, &information)) {
+        identity.Volume = information.dwVolumeSerialNumber;
+        unsigned long long index = static_cast<unsigned long long>(information.nFileIndexHigh) << 32 |
+                                   information.nFileIndexLow;
+        std::memcpy(identity.Id, &index, sizeof index);
+    } else {
+        known = false;
+    }
+    CloseHandle(file);
+    return known;
+}
+
+bool ZeroId(const FileIdentity& identity) {
+    for (unsigned char byte : identity.Id) {
+        if (byte)
+            return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+// An id of all zeros tells nothing (some network file systems give it to every file): the full
+// names, normalised by GetFullPathNameW, are compared instead, ignoring case as Windows does.
+bool SameFile(const std::string& one, const std::string& other) {
+    FileIdentity a, b;
+    if (!Identify(one, a) || !Identify(other, b))
+        return false;
+    if (ZeroId(a) || ZeroId(b))
+        return CompareStringOrdinal(a.FullName.c_str(), static_cast<int>(a.FullName.size()), b.FullName.c_str(),
+                                    static_cast<int>(b.FullName.size()), TRUE) == CSTR_EQUAL;
+    return a.Volume == b.Volume && std::memcmp(a.Id, b.Id, sizeof a.Id) == 0;
+}
+
 ProgramProbe ProbeProgram(const char* resolvedName) {
     DWORD attributes = GetFileAttributesA(resolvedName);
     if (attributes == INVALID_FILE_ATTRIBUTES)

@@ -1,6 +1,6 @@
-// What a tool may ask of the display lease beyond the launcher's own operations: whether a lease
-// is left on the display, and putting its recorded configuration back now. Each platform provides
-// it with its display provider; on Windows no lease is kept, so there is never one to find.
+// What a tool may ask of the X11 display's lease beyond the launcher's own operations: whether a
+// lease is left on the display, and putting its recorded configuration back now. Only this display
+// part keeps a lease, so only a tool's pieces for it include this header.
 #pragma once
 
 #include "display_records.h"  // DisplayModeRecord

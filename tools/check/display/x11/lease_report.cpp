@@ -1,7 +1,9 @@
 #include "lease_report.h"
 
+#include "check_display.h"
 #include "check_os.h"
 #include "exit_status.h"
+#include "lease_inspect.h"
 #include "text_form.h"
 #include "wording.h"
 
@@ -51,8 +53,6 @@ std::string LockHolderWords(const LeaseLook& lease) {
     return pid ? "process " + std::to_string(pid) : "another process (the system does not name it)";
 }
 
-}  // namespace
-
 std::string LeaseLine(const LeaseLook& lease) {
     if (lease.Finding == LeaseFinding::None)
         return "";
@@ -78,6 +78,18 @@ std::string JsonLease(const LeaseLook& lease) {
         out += ",\"lock_holder\":" + (holder ? std::to_string(holder) : std::string("null"));
     }
     return out + "}";
+}
+
+}  // namespace
+
+void WaitBrieflyOnDisplay() { WaitBrieflyForLeaseLock(); }
+
+LeaseReport LookAtLease(DisplayModeRecord& inForce) {
+    LeaseLook lease{};
+    InspectDisplayLease(lease);
+    if (lease.SwitchedInForce)
+        inForce = lease.Switched;
+    return {LeaseLine(lease), JsonLease(lease), lease.SwitchedInForce ? DescribeMode(lease.Recorded).Text : ""};
 }
 
 std::string RestoreLeaseNow(int& status) {

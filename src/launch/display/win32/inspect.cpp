@@ -5,6 +5,7 @@
 #include <string.h>
 
 #include "display_records.h"
+#include "launch/platform_inspect.h"
 
 int ListedDepths(int width, int height, int (&depths)[MaxListedDepths]) {
     int count = 0;

@@ -41,6 +41,6 @@ void SeeScreen(ScreenSeen& seen);
 bool SameMode(const DisplayModeRecord& recorded, const DisplayModeRecord& current);
 
 // For a tool that carries out the launcher's sequence for real: what the launcher's own start does
-// so that the display is always put back (Linux: the signals that would end it are caught as the
-// launcher catches them); nothing on Windows.
+// so that the display is always put back (Linux: the signals that would end it are held back as
+// the launcher holds them, for the rest of the run); nothing on Windows.
 void PrepareLaunchRun();

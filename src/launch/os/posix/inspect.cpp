@@ -2,4 +2,4 @@
 #include "ending_signals.h"
 #include "launch/platform_inspect.h"
 
-void PrepareLaunchRun() { CatchEndingSignals(); }
+void PrepareLaunchRun() { HoldEndingSignals(); }

@@ -98,7 +98,7 @@ std::string Utf8NameProblem() {
     UINT codePage = GetACP();
     if (codePage == CP_UTF8)
         return "";
-    return "Windows reads a program name in the ANSI code page, here " + std::to_string(codePage) +
+    return "Windows reads names in the ANSI code page, here " + std::to_string(codePage) +
            ", where these bytes are other characters";
 }
 

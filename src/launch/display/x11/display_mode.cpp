@@ -47,17 +47,19 @@ void BeginSection(LeaseSection& section, const DisplayIdentity& identity) {
 
 // Reads the display on a connection of the operation's own, keeping in `answer` how far it got
 // and what it saw on the way, and hands a ready view to `use`. After an ending signal nothing will
-// be started, so the display is not even looked at.
-// The server's identity goes to `identity`, put on the server first where it has none yet; with
-// `section`, the view is read within a lease section on that server.
+// be started, so the display is not even looked at. The server's identity goes to `identity`, put
+// on the server first where it has none yet; with `section`, the view is read within a lease
+// section on that server.
 template <typename Use>
 void WithView(DisplayAnswer& answer, DisplayIdentity& identity, LeaseSection* section, Use use) {
     if (EndingSignalArrived())
         return;
     XConnection x;
     RandrView view{};
-    if (section)
-        section->Folder = section->Lock = -1, section->StopsHeld = section->Locked = false;
+    if (section) {
+        section->Folder = section->Lock = -1;
+        section->StopsHeld = section->Locked = false;
+    }
     answer.LimitMs = XSilenceLimitMs;
     answer.CapMs = XOperationCapMs;
     long long opening = MonotonicNs();

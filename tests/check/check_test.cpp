@@ -546,9 +546,9 @@ const TaskLookCase TaskLookCases[] = {
      "a directory"},
     {"no program", "", [](const TestFolder& f) { WriteNonProgram(f, TaskFile); }, "not-startable",
      "cannot be started"},
-    {".exe twice", "#ProjectName: \"P\"\n#V: 1\n#PCTaskName: \"Demo.exe\"\n",
+    {".exe twice", "#ProjectName: \"Advice\"\n#V: 1\n#PCTaskName: \"Demo.exe\"\n",
      [](const TestFolder& f) { f.AddFixture(TaskFile); }, "missing", "\"Demo.exe.exe\""},
-    {"none named", "#ProjectName: \"P\"\n", [](const TestFolder& f) { f.AddFixture(TaskFile); }, "none",
+    {"none named", "#ProjectName: \"Advice\"\n", [](const TestFolder& f) { f.AddFixture(TaskFile); }, "none",
      "none named"},
 };
 
@@ -558,7 +558,8 @@ class CheckTaskLook : public CheckTest, public ::testing::WithParamInterface<Tas
 
 TEST_P(CheckTaskLook, LooksAtTheTaskProgramOnARefusingDisplay) {
     const TaskLookCase& c = GetParam();
-    Folder.Write("Settings.ini", c.Settings.empty() ? SettingsWithTask() : c.Settings);
+    // The cases run at once: each has a project of its own, whose guard its check takes.
+    Folder.Write("Settings.ini", c.Settings.empty() ? SettingsWithTask() : WithOwnProject(c.Settings, CheckProject()));
     Folder.AddFixture(FallbackFile);
     c.Make(Folder);
     json report = Json();

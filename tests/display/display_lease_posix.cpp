@@ -246,6 +246,34 @@ INSTANTIATE_TEST_SUITE_P(Lease, TwoProjects,
                                            OverlapCase{"AMissingRuntimeFolder", true, ":N", "/nonexistent/run"}),
                          ByCaseName());
 
+// A launcher that records the display while another's task runs, and switches only once that one
+// has ended and put the display back: it still puts back the mode from before both. Its answers
+// are each held back 0.3 s, so the first ends between its record and its switch.
+TEST_F(LeaseCase, ALauncherThatRecordedDuringAnotherRunAndSwitchedAfterItPutsBackTheModeBeforeBoth) {
+    ProjectRun first("First");
+    ASSERT_TRUE(first.Start(Environment));
+    ASSERT_EQ(first.TaskMode().rfind("640x480@", 0), 0u);
+    XProxy proxy;
+    ASSERT_TRUE(proxy.Start(Server.Display, LauncherPath()));
+    ProxyFault slow;
+    slow.What = ProxyFault::Kind::Slow;
+    slow.Connection = 1;
+    slow.Onward = true;
+    slow.HoldMs = 300;
+    proxy.Arm(slow);
+    ProjectRun second("Second", "");
+    ASSERT_TRUE(second.Start({"DISPLAY=" + proxy.Display(), Environment[1]}));
+    for (int i = 0; i < 3000 && proxy.Exchanges().size() < 2; ++i)
+        usleep(10000);
+    ASSERT_GE(proxy.Exchanges().size(), 2u) << "the second launcher never got past its record";
+    first.End();
+    EXPECT_EQ(second.TaskMode().rfind("640x480@", 0), 0u);
+    second.End();
+    proxy.Stop();
+    ExpectState(Initial, "after both");
+    EXPECT_FALSE(LeaseLeft());
+}
+
 class Crowd : public LeaseCase {};
 
 TEST_F(Crowd, EightProjectsStartedTogetherAndEndedInARandomOrder) {
@@ -492,6 +520,31 @@ TEST_F(TwoOutputs, APrimaryMovedAfterAKillStillGetsTheKilledLaunchersOutputBack)
     next.TaskMode();
     next.End();
     ExpectBase("after the next launcher");
+    EXPECT_FALSE(LeaseLeft());
+}
+
+// A process stopped with SIGSTOP while it holds the display's lock, as a launcher stopped in a
+// section would: a launcher gives up on the lease rather than wait for it, and records and puts
+// back the mode by itself.
+TEST_F(LeaseCase, AStoppedHolderOfTheLockKeepsNoLauncherFromItsRun) {
+    RunOtherProject("First");  // puts the server's identity on it
+    std::string lock = Runtime.At("vgalaunch/.lock." + DisplayIdentityLine().substr(0, 32));
+    pid_t holder = fork();
+    if (holder == 0) {
+        int file = open(lock.c_str(), O_RDONLY | O_CLOEXEC);
+        if (file < 0 || flock(file, LOCK_EX) != 0)
+            _exit(1);
+        raise(SIGSTOP);
+        _exit(0);
+    }
+    ASSERT_GT(holder, 0);
+    int status = 0;
+    ASSERT_EQ(waitpid(holder, &status, WUNTRACED), holder);
+    ASSERT_TRUE(WIFSTOPPED(status)) << "the holder did not take the lock";
+    RunOtherProject("Next");
+    kill(holder, SIGKILL);
+    waitpid(holder, &status, 0);
+    ExpectState(Initial, "after the launcher");
     EXPECT_FALSE(LeaseLeft());
 }
 

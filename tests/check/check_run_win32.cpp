@@ -65,6 +65,8 @@ std::string FromRoot(const std::string& parts) {
     return path;
 }
 
+std::vector<std::string> PlatformTryWords() { return {"/try"}; }
+
 std::vector<std::string> PlatformJsonWords() { return {"/json"}; }
 
 // Headless Wine answers the test with DISP_CHANGE_BADMODE.

@@ -1217,6 +1217,13 @@ std::vector<UsageCase> UsageCases() {
         cases.push_back({"help names platform json word " + std::to_string(number), {"--help"}, 0,
                          "  " + word + "       the same as --json", ""});
     }
+    number = 0;
+    for (const std::string& word : PlatformTryWords()) {
+        cases.push_back({"platform try word " + std::to_string(++number), {word, "--restore"}, 2, "",
+                         "--try does not go with '--restore'"});
+        cases.push_back({"help names platform try word " + std::to_string(number), {"--help"}, 0,
+                         "  " + word + "        the same as --try", ""});
+    }
     return cases;
 }
 

@@ -87,6 +87,8 @@ void MakeStartable(const TestFolder& folder, const std::string& name);
 std::vector<std::string> PlatformJsonWords();
 // The same beside --try ("/try" on Windows).
 std::vector<std::string> PlatformTryWords();
+// The same beside --restore ("/restore" on Windows).
+std::vector<std::string> PlatformRestoreWords();
 
 // Words that the tool's reason for a refused test holds on this platform; empty where another
 // test program checks them.

@@ -431,7 +431,7 @@ protected:
     DisplayState SecondBefore;
 
     void SetUp() override {
-        LeaseCase::SetUp();
+        REQUIRE_STEP(LeaseCase::SetUp());
         ASSERT_TRUE(Proxy.Start(Server.Display, LauncherPath()));
         Environment[0] = "DISPLAY=" + Proxy.Display();
     }
@@ -455,7 +455,7 @@ TEST_F(ReplacedServer, TheRestoreLeavesTheNewServerAlone) {
     ProjectRun run("Replaced");
     ASSERT_TRUE(run.Start(Environment));
     ASSERT_EQ(run.TaskMode().rfind("640x480@", 0), 0u);
-    Replace();
+    REQUIRE_STEP(Replace());
     run.End();
     ExpectState(SecondBefore, "on the new server after the launcher");
 }
@@ -464,7 +464,7 @@ TEST_F(ReplacedServer, ALauncherOnTheNewServerKeepsALeaseOfItsOwn) {
     ProjectRun first("Before");
     ASSERT_TRUE(first.Start(Environment));
     ASSERT_EQ(first.TaskMode().rfind("640x480@", 0), 0u);
-    Replace();
+    REQUIRE_STEP(Replace());
     ProjectRun second("After");
     ASSERT_TRUE(second.Start(Environment));
     ASSERT_EQ(second.TaskMode().rfind("640x480@", 0), 0u);
@@ -483,7 +483,7 @@ protected:
     std::string Base;
 
     void SetUp() override {
-        LeaseCase::SetUp();
+        REQUIRE_STEP(LeaseCase::SetUp());
         ASSERT_TRUE(Xrandr("") && Xrandr("--addmode DUMMY1 800x600") &&
                     Xrandr("--output DUMMY1 --mode 800x600 --right-of DUMMY0 --primary") && Xrandr(""));
         Initial = ReadDisplayState();

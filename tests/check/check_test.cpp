@@ -14,6 +14,7 @@
 #include "check_run.h"
 #include "fixture_files.h"
 #include "launcher_run.h"
+#include "named_cases.h"
 #include "skip_or_fail.h"
 #include "test_process.h"
 
@@ -24,8 +25,11 @@ using nlohmann::json;
 const int WaitLimitMs = LauncherEndLimitMs;
 // The check takes the guard for a moment to see whether it is free, so tests that run at once use
 // project names of their own: one test's check would otherwise find another's guard held.
+// A project name holds 79 bytes, its closing quote among them: a long test name (a case's, behind
+// its test's) gives its end, which tells it from the others.
 std::string CheckProject() {
-    return std::string("Check ") + ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    return "Check " + (name.size() > 70 ? name.substr(name.size() - 70) : name);
 }
 std::string SettingsWithTask() { return SettingsFor(CheckProject()); }
 
@@ -237,6 +241,8 @@ const std::vector<SettingsCase> SettingsCases = {
      AdviceWords("utf16")},
     {"task name in UTF-8", "#ProjectName: \"P\"\n#V: 1\n#PCTaskName: \"D\xC3\xA9mo\"\n", "P", "D\xC3\xA9mo.exe",
      NamesReadInAnsi() ? Kinds{"task-name-utf8"} : Kinds{}, "code page"},
+    {"project name in UTF-8", "#ProjectName: \"Caf\xC3\xA9\"\n#V: 1\n#PCTaskName: \"T\"\n", "Caf\xC3\xA9", "T.exe",
+     NamesReadInAnsi() ? Kinds{"project-name-utf8"} : Kinds{}, "exclude one another all the same"},
     {".exe inside the task value", "#ProjectName: \"P\"\n#V: 1\n#PCTaskName: \"Demo.exe\"\n", "P", "Demo.exe.exe",
      {"task-value-has-exe"}, "\"Demo.exe.exe\""},
     {"blank in the task name", "#ProjectName: \"P\"\n#V: 1\n#PCTaskName: \"My Game\"\n", "P", "My.exe",
@@ -253,7 +259,8 @@ const std::vector<SettingsCase> SettingsCases = {
      "T.exe", {"project-name-trailing-blank"}, "Write it in double quotes: #ProjectName: \"Demo Project\"."},
     {"project name in typographic quotes",
      "#ProjectName: \xE2\x80\x9C" "Demo Project\xE2\x80\x9D\n#V: 1\n#PCTaskName: \"T\"\n",
-     "\xE2\x80\x9C" "Demo Project\xE2\x80\x9D ", "T.exe", {"project-name-trailing-blank"},
+     "\xE2\x80\x9C" "Demo Project\xE2\x80\x9D ", "T.exe",
+     NamesReadInAnsi() ? Kinds{"project-name-utf8", "project-name-trailing-blank"} : Kinds{"project-name-trailing-blank"},
      "Write it in double quotes: #ProjectName: \"Demo Project\"."},
     // A name of a mutex or a file cannot hold a zero byte: it ends either name.
     {"zero byte in the project name", std::string("#ProjectName: \"Ab\0cd Ef\"\n#V: 1\n#PCTaskName: \"T\"\n", 48), "Ab",
@@ -298,11 +305,11 @@ const std::vector<AdviceCase> AdviceCases = {
      "#PCTaskNmae:", 3, "it is misspelt", "Write it as #PCTaskName: \"Demo\"."},
     {"letters missing", "#TaskName: \"Demo\"\n#ProjectName: \"Advice\"\n", {"key-misspelt", "task-key-missing"},
      "#TaskName:", 1, "it is misspelt", "#PCTaskName: \"Demo\""},
-    {"a blank after the #", BeforeTask + "# PCTaskName: \"Demo\"\n", {"key-misspelt", "task-key-missing"},
+    {"a blank after the hash", BeforeTask + "# PCTaskName: \"Demo\"\n", {"key-misspelt", "task-key-missing"},
      "PCTaskName:", 3, "a blank after its \"#\"", "#PCTaskName: \"Demo\""},
-    {"no #", "PCTaskName: \"Demo\"\n#ProjectName: \"Advice\"\n", {"key-misspelt", "task-key-missing"}, "PCTaskName:", 1,
+    {"no hash", "PCTaskName: \"Demo\"\n#ProjectName: \"Advice\"\n", {"key-misspelt", "task-key-missing"}, "PCTaskName:", 1,
      "no \"#\" in front", "#PCTaskName: \"Demo\""},
-    {"= for :", BeforeTask + "#PCTaskName= \"Demo\"\n", {"key-misspelt", "task-key-missing"}, "#PCTaskName=", 3,
+    {"equals for colon", BeforeTask + "#PCTaskName= \"Demo\"\n", {"key-misspelt", "task-key-missing"}, "#PCTaskName=", 3,
      "\"=\" where the key has \":\"", "#PCTaskName: \"Demo\""},
     {"project key in other case on line 2", "#V: 1\n#projectname: \"My Game\"\n#V: 1\n#PCTaskName: \"T\"\n",
      {"key-misspelt", "project-key-missing"}, "#projectname:", 2, "other case", "#ProjectName: \"My Game\""},
@@ -337,17 +344,26 @@ const std::vector<AdviceCase> AdviceCases = {
      "write the name alone: #PCTaskName: \"Demo\".", "without blanks"},
 };
 
+// The case's bytes with the project name "Advice" as one of the test's own: the cases run at once,
+// and each check takes its project's guard for a moment.
+std::string WithOwnProject(const std::string& bytes, const std::string& project) {
+    const std::string shared = "#ProjectName: \"Advice\"";
+    size_t at = bytes.find(shared);
+    return at == std::string::npos ? bytes : bytes.substr(0, at) + "#ProjectName: \"" + project + "\"" +
+                                                 bytes.substr(at + shared.size());
+}
+
+class CheckAdvice : public CheckTest, public ::testing::WithParamInterface<AdviceCase> {};
+
 }  // namespace
 
-TEST_F(CheckTest, QuotesTheTokenThatMissesWithItsLineAndTheRightForm) {
+TEST_P(CheckAdvice, QuotesTheTokenThatMissesWithItsLineAndTheRightForm) {
+    const AdviceCase& c = GetParam();
     Folder.AddFixture(FallbackFile);
-    for (const AdviceCase& c : AdviceCases) {
-        SCOPED_TRACE(c.Name);
-        Folder.Write("Settings.ini", c.Bytes);
-        json report = Json();
-        EXPECT_EQ(WarningKinds(report), c.Warnings);
-        if (report["warnings"].empty())
-            continue;
+    Folder.Write("Settings.ini", WithOwnProject(c.Bytes, CheckProject()));
+    json report = Json();
+    EXPECT_EQ(WarningKinds(report), c.Warnings);
+    if (!report["warnings"].empty()) {
         json& first = report["warnings"][0];
         std::string message = Text(first["message"]);
         EXPECT_EQ(Text(first["token"]), c.Token);
@@ -362,27 +378,33 @@ TEST_F(CheckTest, QuotesTheTokenThatMissesWithItsLineAndTheRightForm) {
     }
 }
 
+INSTANTIATE_TEST_SUITE_P(Check, CheckAdvice, ::testing::ValuesIn(AdviceCases), ByCaseWords());
+
+namespace {
+class CheckSettings : public CheckTest, public ::testing::WithParamInterface<SettingsCase> {};
+}  // namespace
+
 // The folder holds the fallback program, so that the display's refusal leaves nothing to warn of.
-TEST_F(CheckTest, ReadsSettingsAsTheLauncherDoesAndWarnsOfWhatGoesWrong) {
+TEST_P(CheckSettings, ReadsSettingsAsTheLauncherDoesAndWarnsOfWhatGoesWrong) {
+    const SettingsCase& c = GetParam();
     Folder.AddFixture(FallbackFile);
-    for (const SettingsCase& c : SettingsCases) {
-        SCOPED_TRACE(c.Name);
-        Folder.Write("Settings.ini", c.Bytes);
-        json report = Json();
-        EXPECT_EQ(Text(report["settings_file"]), "found");
-        EXPECT_EQ(Text(report["project_name"]), c.ProjectName);
-        EXPECT_EQ(Text(report["task_program"]), c.TaskProgram);
-        EXPECT_EQ(WarningKinds(report), c.Warnings);
-        for (json& warning : report["warnings"]) {
-            EXPECT_FALSE(Text(warning["message"]).empty());
-            ExpectKindOf(warning);
-        }
-        if (!c.MessageHas.empty() && !c.Warnings.empty() && !report["warnings"].empty()) {
-            std::string message = Text(report["warnings"].back()["message"]);
-            EXPECT_NE(message.find(c.MessageHas), std::string::npos) << message;
-        }
+    Folder.Write("Settings.ini", c.Bytes);
+    json report = Json();
+    EXPECT_EQ(Text(report["settings_file"]), "found");
+    EXPECT_EQ(Text(report["project_name"]), c.ProjectName);
+    EXPECT_EQ(Text(report["task_program"]), c.TaskProgram);
+    EXPECT_EQ(WarningKinds(report), c.Warnings);
+    for (json& warning : report["warnings"]) {
+        EXPECT_FALSE(Text(warning["message"]).empty());
+        ExpectKindOf(warning);
+    }
+    if (!c.MessageHas.empty() && !c.Warnings.empty() && !report["warnings"].empty()) {
+        std::string message = Text(report["warnings"].back()["message"]);
+        EXPECT_NE(message.find(c.MessageHas), std::string::npos) << message;
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Check, CheckSettings, ::testing::ValuesIn(SettingsCases), ByCaseWords());
 
 TEST_F(CheckTest, UnquotedTaskWarningNamesTheNameTheLauncherWillUse) {
     Folder.Write("Settings.ini", "#ProjectName: \"P\"\n#V: 1\n#PCTaskName: Demo\n");
@@ -421,124 +443,143 @@ TEST_F(CheckTest, EscapesControlAndHighBytesSoTheExactBytesCanBeRecovered) {
     EXPECT_EQ(LineOf(text, "TaskProgram:"), "TaskProgram:   \"T\\xE9\\x01.exe\"");
 }
 
-TEST_F(CheckTest, TellsWhySettingsCannotBeRead) {
-    struct Case {
-        const char* Name;
-        void (*Make)(const TestFolder&);
-        const char* State;
-        const char* Words;
-        const char* Step;  // the one thing to do
-    };
-    const Case cases[] = {
-        {"missing", [](const TestFolder&) {}, "missing", "is missing", "Put a Settings.ini in "},
-        {"directory", [](const TestFolder& f) { std::filesystem::create_directory(f.At("Settings.ini")); },
-         "directory", "is a directory", "Replace the folder named Settings.ini in "},
-        {"unreadable", MakeSettingsUnreadable, "unreadable", "cannot be read", "Make Settings.ini readable"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.Name);
-        TestFolder folder;
-        c.Make(folder);
-        json report = Json(folder);
-        std::string text = Run(folder).Out;
-        ReleaseSettings(folder);
-        EXPECT_EQ(Text(report["settings_file"]), c.State);
-        EXPECT_EQ(Text(report["project_name"]), "");
-        EXPECT_EQ(Text(report["task_program"]), "");
-        EXPECT_EQ(Text(report["guard"]), "none") << "an empty project name excludes no other launcher";
-        EXPECT_EQ(Text(report["guard_reason_code"]), "no-project-name");
-        EXPECT_NE(LineOf(text, "Settings file:").find(c.Words), std::string::npos) << text;
-        EXPECT_EQ(Text(report["next_step"]).rfind(c.Step, 0), 0u) << Text(report["next_step"]);
-    }
+namespace {
+
+struct UnreadCase {
+    const char* Name;
+    void (*Make)(const TestFolder&);
+    const char* State;
+    const char* Words;
+    const char* Step;  // the one thing to do
+};
+
+const UnreadCase UnreadCases[] = {
+    {"missing", [](const TestFolder&) {}, "missing", "is missing", "Put a Settings.ini in "},
+    {"directory", [](const TestFolder& f) { std::filesystem::create_directory(f.At("Settings.ini")); }, "directory",
+     "is a directory", "Replace the folder named Settings.ini in "},
+    {"unreadable", MakeSettingsUnreadable, "unreadable", "cannot be read", "Make Settings.ini readable"},
+};
+
+class CheckUnread : public CheckTest, public ::testing::WithParamInterface<UnreadCase> {};
+
+}  // namespace
+
+TEST_P(CheckUnread, TellsWhySettingsCannotBeRead) {
+    const UnreadCase& c = GetParam();
+    c.Make(Folder);
+    json report = Json();
+    std::string text = Run(Folder).Out;
+    ReleaseSettings(Folder);
+    EXPECT_EQ(Text(report["settings_file"]), c.State);
+    EXPECT_EQ(Text(report["project_name"]), "");
+    EXPECT_EQ(Text(report["task_program"]), "");
+    EXPECT_EQ(Text(report["guard"]), "none") << "an empty project name excludes no other launcher";
+    EXPECT_EQ(Text(report["guard_reason_code"]), "no-project-name");
+    EXPECT_NE(LineOf(text, "Settings file:").find(c.Words), std::string::npos) << text;
+    EXPECT_EQ(Text(report["next_step"]).rfind(c.Step, 0), 0u) << Text(report["next_step"]);
 }
+
+INSTANTIATE_TEST_SUITE_P(Check, CheckUnread, ::testing::ValuesIn(UnreadCases), ByCaseWords());
 
 // The display refuses 640x480x8, so the launcher would go for "Morlix.exe": what it finds there
 // decides between the fallback and nothing. The check itself starts nothing.
-TEST_F(CheckTest, RefusedDisplayGoesForTheFallbackProgram) {
-    struct Case {
-        const char* Name;
-        void (*Make)(const TestFolder&);
-        int Status;
-        const char* State;
-        const char* Outcome;
-    };
-    const Case cases[] = {
-        {"fallback present", [](const TestFolder& f) { f.AddFixture(FallbackFile); }, 3, "startable", "fallback"},
-        {"fallback missing", [](const TestFolder&) {}, 4, "missing", "nothing"},
-        {"fallback is a directory",
-         [](const TestFolder& f) { std::filesystem::create_directory(f.At(FallbackFile)); }, 4,
-         "directory", "nothing"},
-        {"fallback is no program", [](const TestFolder& f) { WriteNonProgram(f, FallbackFile); }, 4, "not-startable",
-         "nothing"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.Name);
-        TestFolder folder;
-        folder.Write("Settings.ini", SettingsWithTask());
-        folder.AddFixture(TaskFile);
-        c.Make(folder);
-        json report = Json(folder);
-        EXPECT_EQ(Number(report["exit_status"]), c.Status);
-        EXPECT_FALSE(Flag(report["display"]["target_accepted"]));
-        EXPECT_FALSE(Text(report["display"]["current"]).empty());
-        EXPECT_EQ(Text(report["guard"]), "free");
-        EXPECT_EQ(Text(report["program"]["role"]), "fallback");
-        EXPECT_EQ(Text(report["program"]["name"]), FallbackFile);
-        EXPECT_EQ(Text(report["program"]["resolved"]).substr(2), FallbackFile);
-        EXPECT_EQ(Text(report["program"]["state"]), c.State);
-        EXPECT_EQ(Text(report["outcome"]), c.Outcome);
-        EXPECT_FALSE(folder.Exists(std::string(FallbackFile) + ".ran"));
-        EXPECT_FALSE(folder.Exists(std::string(TaskFile) + ".ran"));
-    }
+namespace {
+
+struct FallbackCase {
+    const char* Name;
+    void (*Make)(const TestFolder&);
+    int Status;
+    const char* State;
+    const char* Outcome;
+};
+
+const FallbackCase FallbackCases[] = {
+    {"fallback present", [](const TestFolder& f) { f.AddFixture(FallbackFile); }, 3, "startable", "fallback"},
+    {"fallback missing", [](const TestFolder&) {}, 4, "missing", "nothing"},
+    {"fallback is a directory", [](const TestFolder& f) { std::filesystem::create_directory(f.At(FallbackFile)); },
+     4, "directory", "nothing"},
+    {"fallback is no program", [](const TestFolder& f) { WriteNonProgram(f, FallbackFile); }, 4, "not-startable",
+     "nothing"},
+};
+
+class CheckFallback : public CheckTest, public ::testing::WithParamInterface<FallbackCase> {};
+
+}  // namespace
+
+TEST_P(CheckFallback, RefusedDisplayGoesForTheFallbackProgram) {
+    const FallbackCase& c = GetParam();
+    Folder.Write("Settings.ini", SettingsWithTask());
+    Folder.AddFixture(TaskFile);
+    c.Make(Folder);
+    json report = Json();
+    EXPECT_EQ(Number(report["exit_status"]), c.Status);
+    EXPECT_FALSE(Flag(report["display"]["target_accepted"]));
+    EXPECT_FALSE(Text(report["display"]["current"]).empty());
+    EXPECT_EQ(Text(report["guard"]), "free");
+    EXPECT_EQ(Text(report["program"]["role"]), "fallback");
+    EXPECT_EQ(Text(report["program"]["name"]), FallbackFile);
+    EXPECT_EQ(Text(report["program"]["resolved"]).substr(2), FallbackFile);
+    EXPECT_EQ(Text(report["program"]["state"]), c.State);
+    EXPECT_EQ(Text(report["outcome"]), c.Outcome);
+    EXPECT_FALSE(Folder.Exists(std::string(FallbackFile) + ".ran"));
+    EXPECT_FALSE(Folder.Exists(std::string(TaskFile) + ".ran"));
 }
+
+INSTANTIATE_TEST_SUITE_P(Check, CheckFallback, ::testing::ValuesIn(FallbackCases), ByCaseWords());
 
 // Whatever the display, the task program named in the settings is looked at too, so that a wrong
 // name shows before the display that would start it is at hand.
-TEST_F(CheckTest, LooksAtTheTaskProgramOnARefusingDisplay) {
-    struct Case {
-        const char* Name;
-        std::string Settings;
-        void (*Make)(const TestFolder&);
-        const char* State;
-        const char* Words;  // in the text report's "Task program:" line
-    };
-    const Case cases[] = {
-        {"startable", SettingsWithTask(), [](const TestFolder& f) { f.AddFixture(TaskFile); }, "startable", ": found"},
-        {"missing", SettingsWithTask(), [](const TestFolder&) {}, "missing", ": missing"},
-        {"a directory", SettingsWithTask(),
-         [](const TestFolder& f) { std::filesystem::create_directory(f.At(TaskFile)); },
-         "directory", "a directory"},
-        {"no program", SettingsWithTask(), [](const TestFolder& f) { WriteNonProgram(f, TaskFile); }, "not-startable",
-         "cannot be started"},
-        {".exe twice", "#ProjectName: \"P\"\n#V: 1\n#PCTaskName: \"Demo.exe\"\n",
-         [](const TestFolder& f) { f.AddFixture(TaskFile); }, "missing", "\"Demo.exe.exe\""},
-        {"none named", "#ProjectName: \"P\"\n", [](const TestFolder& f) { f.AddFixture(TaskFile); }, "none",
-         "none named"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.Name);
-        TestFolder folder;
-        folder.Write("Settings.ini", c.Settings);
-        folder.AddFixture(FallbackFile);
-        c.Make(folder);
-        json report = Json(folder);
-        EXPECT_EQ(Text(report["task"]["state"]), c.State);
-        // Each detail in words has its fixed word beside it.
-        EXPECT_EQ(Text(report["task"]["detail"]).empty(), Text(report["task"]["detail_code"]).empty())
-            << report["task"].dump();
-        EXPECT_EQ(Text(report["task"]["name"]), Text(report["task_program"]));
-        EXPECT_EQ(Text(report["program"]["role"]), "fallback");
-        EXPECT_EQ(Number(report["exit_status"]), 3);
-        // Where the task program would not start on a display that takes the mode and no warning
-        // comes first, that is what to do.
-        bool taskWell = std::string(c.State) == "startable" || std::string(c.State) == "none";
-        if (report["warnings"].empty()) {
-            EXPECT_EQ(Text(report["next_step"]).rfind("Put the task program ", 0) == 0, !taskWell)
-                << Text(report["next_step"]);
-        }
-        EXPECT_NE(LineOf(Run(folder).Out, "Task program:").find(c.Words), std::string::npos) << Run(folder).Out;
+namespace {
+
+struct TaskLookCase {
+    const char* Name;
+    std::string Settings;  // empty: the test's own project, with the task program
+    void (*Make)(const TestFolder&);
+    const char* State;
+    const char* Words;  // in the text report's "Task program:" line
+};
+
+const TaskLookCase TaskLookCases[] = {
+    {"startable", "", [](const TestFolder& f) { f.AddFixture(TaskFile); }, "startable", ": found"},
+    {"missing", "", [](const TestFolder&) {}, "missing", ": missing"},
+    {"a directory", "", [](const TestFolder& f) { std::filesystem::create_directory(f.At(TaskFile)); }, "directory",
+     "a directory"},
+    {"no program", "", [](const TestFolder& f) { WriteNonProgram(f, TaskFile); }, "not-startable",
+     "cannot be started"},
+    {".exe twice", "#ProjectName: \"P\"\n#V: 1\n#PCTaskName: \"Demo.exe\"\n",
+     [](const TestFolder& f) { f.AddFixture(TaskFile); }, "missing", "\"Demo.exe.exe\""},
+    {"none named", "#ProjectName: \"P\"\n", [](const TestFolder& f) { f.AddFixture(TaskFile); }, "none",
+     "none named"},
+};
+
+class CheckTaskLook : public CheckTest, public ::testing::WithParamInterface<TaskLookCase> {};
+
+}  // namespace
+
+TEST_P(CheckTaskLook, LooksAtTheTaskProgramOnARefusingDisplay) {
+    const TaskLookCase& c = GetParam();
+    Folder.Write("Settings.ini", c.Settings.empty() ? SettingsWithTask() : c.Settings);
+    Folder.AddFixture(FallbackFile);
+    c.Make(Folder);
+    json report = Json();
+    EXPECT_EQ(Text(report["task"]["state"]), c.State);
+    // Each detail in words has its fixed word beside it.
+    EXPECT_EQ(Text(report["task"]["detail"]).empty(), Text(report["task"]["detail_code"]).empty())
+        << report["task"].dump();
+    EXPECT_EQ(Text(report["task"]["name"]), Text(report["task_program"]));
+    EXPECT_EQ(Text(report["program"]["role"]), "fallback");
+    EXPECT_EQ(Number(report["exit_status"]), 3);
+    // Where the task program would not start on a display that takes the mode and no warning
+    // comes first, that is what to do.
+    bool taskWell = std::string(c.State) == "startable" || std::string(c.State) == "none";
+    if (report["warnings"].empty()) {
+        EXPECT_EQ(Text(report["next_step"]).rfind("Put the task program ", 0) == 0, !taskWell)
+            << Text(report["next_step"]);
     }
+    EXPECT_NE(LineOf(Run(Folder).Out, "Task program:").find(c.Words), std::string::npos) << Run(Folder).Out;
 }
+
+INSTANTIATE_TEST_SUITE_P(Check, CheckTaskLook, ::testing::ValuesIn(TaskLookCases), ByCaseWords());
 
 // A refused display: the mode in force as facts and in words, why the test refuses, and that the
 // launcher leaves the display alone.
@@ -567,13 +608,16 @@ TEST_F(CheckTest, SaysWhatTheRefusingDisplayIsAndWhy) {
 }
 
 // A missing Settings.ini beside a file that was plainly meant as it: the check names that file.
-TEST_F(CheckTest, NamesAFileMeantAsSettings) {
-    struct Case {
-        const char* Name;
-        bool Opened;  // opened as Settings.ini itself
-        bool Near;    // named as a near name
-    };
-    const Case cases[] = {
+namespace {
+
+struct SettingsNameCase {
+    const char* Name;
+    bool Opened;  // opened as Settings.ini itself
+    bool Near;    // named as a near name
+};
+
+std::vector<SettingsNameCase> SettingsNameCases() {
+    return {
         {"settings.ini", !NamesDifferByCase(), NamesDifferByCase()},
         {"SETTINGS.INI", !NamesDifferByCase(), NamesDifferByCase()},
         {"Settings.ini.txt", false, true},
@@ -581,43 +625,64 @@ TEST_F(CheckTest, NamesAFileMeantAsSettings) {
         {"Settings.ini.ini", false, true},
         {"Settings.bak", false, false},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.Name);
-        TestFolder folder;
-        folder.Write(c.Name, SettingsWithTask());
-        json report = Json(folder);
-        EXPECT_EQ(Text(report["settings_file"]), c.Opened ? "found" : "missing");
-        if (c.Opened)
-            continue;
-        std::vector<std::string> near;
-        for (json& warning : report["warnings"]) {
-            if (Text(warning["kind"]) != "settings-near-name")
-                continue;
-            near.push_back(Text(warning["token"]));
-            std::string message = Text(warning["message"]);
-            EXPECT_NE(message.find("Rename \"" + std::string(c.Name) + "\" to \"Settings.ini\"."), std::string::npos)
-                << message;
-            if (std::string(c.Name).size() > std::string("Settings.ini").size()) {
-                EXPECT_NE(message.find(AdviceWords("extra-ending")), std::string::npos) << message;
-            }
-        }
-        EXPECT_EQ(near, c.Near ? std::vector<std::string>{c.Name} : std::vector<std::string>{});
-    }
 }
+
+// The file's name with its dots as words: a test name of its own also for the two that differ in
+// case alone.
+struct ByFileName {
+    template <class Info>
+    std::string operator()(const Info& info) const {
+        std::string name;
+        for (char c : std::string(info.param.Name))
+            name += c == '.' ? std::string("Dot") : std::string(1, c);
+        return name;
+    }
+};
+
+class CheckSettingsName : public CheckTest, public ::testing::WithParamInterface<SettingsNameCase> {};
+
+}  // namespace
+
+TEST_P(CheckSettingsName, NamesAFileMeantAsSettings) {
+    const SettingsNameCase& c = GetParam();
+    Folder.Write(c.Name, SettingsWithTask());
+    json report = Json();
+    EXPECT_EQ(Text(report["settings_file"]), c.Opened ? "found" : "missing");
+    if (c.Opened)
+        return;
+    std::vector<std::string> near;
+    for (json& warning : report["warnings"]) {
+        if (Text(warning["kind"]) != "settings-near-name")
+            continue;
+        near.push_back(Text(warning["token"]));
+        std::string message = Text(warning["message"]);
+        EXPECT_NE(message.find("Rename \"" + std::string(c.Name) + "\" to \"Settings.ini\"."), std::string::npos)
+            << message;
+        if (std::string(c.Name).size() > std::string("Settings.ini").size()) {
+            EXPECT_NE(message.find(AdviceWords("extra-ending")), std::string::npos) << message;
+        }
+    }
+    EXPECT_EQ(near, c.Near ? std::vector<std::string>{c.Name} : std::vector<std::string>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(Check, CheckSettingsName, ::testing::ValuesIn(SettingsNameCases()), ByFileName());
 
 // A program missing where a file near it was plainly meant as it: the check names that file and
 // what to do with it.
-TEST_F(CheckTest, NamesAFileNearAMissingProgram) {
-    struct Case {
-        const char* Name;
-        void (*Make)(const TestFolder&);
-        bool Task;              // the task program is missing; else the fallback program
-        std::string Near;       // the file named
-        std::string Says, Fix;  // in the warning's message
-        std::string NotSays = "";  // advice that would do nothing
-    };
+namespace {
+
+struct NearCase {
+    const char* Name;
+    void (*Make)(const TestFolder&);
+    bool Task;                 // the task program is missing; else the fallback program
+    std::string Near;          // the file named
+    std::string Says, Fix;     // in the warning's message
+    std::string NotSays = "";  // advice that would do nothing
+};
+
+std::vector<NearCase> NearCases() {
     std::string sep = Separator;
-    std::vector<Case> cases = {
+    std::vector<NearCase> cases = {
         {"task in a folder below", [](const TestFolder& f) { f.AddFixture("bin/Demo.exe"); }, true,
          "bin" + sep + "Demo.exe", "in the folder it starts in only", "Write #PCTaskName: \"bin" + sep + "Demo\""},
         {"a batch file", [](const TestFolder& f) { f.Write("Demo.bat", "@echo off\r\n"); }, true, "Demo.bat",
@@ -648,98 +713,127 @@ TEST_F(CheckTest, NamesAFileNearAMissingProgram) {
                          true, "Demo.EXE", "names that differ in case are different files here",
                          "Rename \"Demo.EXE\" to \"Demo.exe\".", "#PCTaskName:"});
     }
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.Name);
-        TestFolder folder;
-        folder.Write("Settings.ini", SettingsWithTask());
-        if (c.Task)
-            folder.AddFixture(FallbackFile);
-        c.Make(folder);
-        json report = Json(folder);
-        EXPECT_EQ(Text((c.Task ? report["task"] : report["program"])["state"]), "missing");
-        std::vector<std::string> near;
-        for (json& warning : report["warnings"]) {
-            ExpectKindOf(warning);
-            if (Text(warning["kind"]) != "program-near-name")
-                continue;
-            near.push_back(Text(warning["token"]));
-            std::string message = Text(warning["message"]);
-            EXPECT_NE(message.find(c.Says), std::string::npos) << message;
-            EXPECT_NE(message.find(c.Fix), std::string::npos) << message;
-            if (!c.NotSays.empty()) {
-                EXPECT_EQ(message.find(c.NotSays), std::string::npos) << message;
-            }
-        }
-        EXPECT_EQ(near, std::vector<std::string>{c.Near});
-    }
+    return cases;
 }
+
+class CheckNearProgram : public CheckTest, public ::testing::WithParamInterface<NearCase> {};
+
+}  // namespace
+
+TEST_P(CheckNearProgram, NamesAFileNearAMissingProgram) {
+    const NearCase& c = GetParam();
+    Folder.Write("Settings.ini", SettingsWithTask());
+    if (c.Task)
+        Folder.AddFixture(FallbackFile);
+    c.Make(Folder);
+    json report = Json();
+    EXPECT_EQ(Text((c.Task ? report["task"] : report["program"])["state"]), "missing");
+    std::vector<std::string> near;
+    for (json& warning : report["warnings"]) {
+        ExpectKindOf(warning);
+        if (Text(warning["kind"]) != "program-near-name")
+            continue;
+        near.push_back(Text(warning["token"]));
+        std::string message = Text(warning["message"]);
+        EXPECT_NE(message.find(c.Says), std::string::npos) << message;
+        EXPECT_NE(message.find(c.Fix), std::string::npos) << message;
+        if (!c.NotSays.empty()) {
+            EXPECT_EQ(message.find(c.NotSays), std::string::npos) << message;
+        }
+    }
+    EXPECT_EQ(near, std::vector<std::string>{c.Near});
+}
+
+INSTANTIATE_TEST_SUITE_P(Check, CheckNearProgram, ::testing::ValuesIn(NearCases()), ByCaseWords());
 
 // A task program or "Morlix.exe" that is a copy of the launcher (of the one in the folder, or of
 // the one beside the tool) would start nothing; so would one that is the launcher's very file
 // under another name (a hard link), which the check tells by the file's id.
-TEST_F(CheckTest, AProgramThatIsTheLauncherItselfStartsNothing) {
-    struct Case {
-        const char* Name;
-        bool LauncherHere;  // else only beside the tool
-        const char* Copy;   // the program that is a copy of the launcher
-        bool Linked;        // a hard link to the launcher rather than a copy
-    };
-    const Case cases[] = {
-        {"fallback program, launcher here", true, FallbackFile, false},
-        {"task program, launcher here", true, TaskFile, false},
-        {"fallback program, launcher beside the tool", false, FallbackFile, false},
-        {"task program linked to the launcher here", true, TaskFile, true},
-        {"fallback program linked to the launcher beside the tool", false, FallbackFile, true},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.Name);
-        TestFolder folder, tool;
-        std::string check = tool.At(std::filesystem::path(CheckPath()).filename().string());
-        std::filesystem::copy_file(CheckPath(), check);
-        std::string launcher = (c.LauncherHere ? folder : tool).At(LauncherFile);
-        std::filesystem::copy_file(LauncherPath(), launcher);
-        folder.Write("Settings.ini", SettingsWithTask());
-        folder.AddFixture(c.Copy == std::string(TaskFile) ? FallbackFile : TaskFile);
-        if (c.Linked)
-            std::filesystem::create_hard_link(launcher, folder.At(c.Copy));
-        else
-            std::filesystem::copy_file(LauncherPath(), folder.At(c.Copy));
-        CheckRun run = RunCheckAt(check, folder.Path, {"--json"}, Environment);
-        json report = json::parse(run.Out, nullptr, false);
-        ASSERT_FALSE(report.is_discarded()) << run.Out;
-        json& look = c.Copy == std::string(TaskFile) ? report["task"] : report["program"];
-        EXPECT_EQ(Text(look["state"]), "launcher");
-        EXPECT_EQ(Text(look["detail_code"]), c.Linked ? "launcher-itself" : "launcher-copy");
-        EXPECT_EQ(Number(report["exit_status"]), c.Copy == std::string(TaskFile) ? 3 : 4);
-        std::string text = RunCheckAt(check, folder.Path, {}, Environment).Out;
-        std::string label = c.Copy == std::string(TaskFile) ? "Task program:" : "Program:";
-        EXPECT_NE(LineOf(text, label).find("would start nothing: it is the launcher itself"), std::string::npos) << text;
-    }
+namespace {
+
+struct LauncherCopyCase {
+    const char* Name;
+    bool LauncherHere;  // else only beside the tool
+    const char* Copy;   // the program that is a copy of the launcher
+    bool Linked;        // a hard link to the launcher rather than a copy
+};
+
+const LauncherCopyCase LauncherCopyCases[] = {
+    {"fallback program, launcher here", true, FallbackFile, false},
+    {"task program, launcher here", true, TaskFile, false},
+    {"fallback program, launcher beside the tool", false, FallbackFile, false},
+    {"task program linked to the launcher here", true, TaskFile, true},
+    {"fallback program linked to the launcher beside the tool", false, FallbackFile, true},
+};
+
+class CheckLauncherCopy : public CheckTest, public ::testing::WithParamInterface<LauncherCopyCase> {};
+
+}  // namespace
+
+TEST_P(CheckLauncherCopy, AProgramThatIsTheLauncherItselfStartsNothing) {
+    const LauncherCopyCase& c = GetParam();
+    TestFolder tool;
+    std::string check = tool.At(std::filesystem::path(CheckPath()).filename().string());
+    std::filesystem::copy_file(CheckPath(), check);
+    std::string launcher = (c.LauncherHere ? Folder : tool).At(LauncherFile);
+    std::filesystem::copy_file(LauncherPath(), launcher);
+    Folder.Write("Settings.ini", SettingsWithTask());
+    Folder.AddFixture(c.Copy == std::string(TaskFile) ? FallbackFile : TaskFile);
+    if (c.Linked)
+        std::filesystem::create_hard_link(launcher, Folder.At(c.Copy));
+    else
+        std::filesystem::copy_file(LauncherPath(), Folder.At(c.Copy));
+    CheckRun run = RunCheckAt(check, Folder.Path, {"--json"}, Environment);
+    json report = json::parse(run.Out, nullptr, false);
+    ASSERT_FALSE(report.is_discarded()) << run.Out;
+    json& look = c.Copy == std::string(TaskFile) ? report["task"] : report["program"];
+    EXPECT_EQ(Text(look["state"]), "launcher");
+    EXPECT_EQ(Text(look["detail_code"]), c.Linked ? "launcher-itself" : "launcher-copy");
+    EXPECT_EQ(Number(report["exit_status"]), c.Copy == std::string(TaskFile) ? 3 : 4);
+    std::string text = RunCheckAt(check, Folder.Path, {}, Environment).Out;
+    std::string label = c.Copy == std::string(TaskFile) ? "Task program:" : "Program:";
+    EXPECT_NE(LineOf(text, label).find("would start nothing: it is the launcher itself"), std::string::npos) << text;
 }
+
+INSTANTIATE_TEST_SUITE_P(Check, CheckLauncherCopy, ::testing::ValuesIn(LauncherCopyCases), ByCaseWords());
+
+namespace {
+
+struct SeparatorCase {
+    const char* Name;
+    const char* Separator;  // between the folder and the program in the task name
+};
+
+const SeparatorCase SeparatorCases[] = {
+    {"backslash", "\\"},
+    {"slash", "/"},
+};
+
+class CheckTaskFolder : public CheckTest, public ::testing::WithParamInterface<SeparatorCase> {};
+
+}  // namespace
 
 // A task program named with a folder runs in the launcher's folder, not in its own. A backslash
 // and a slash both separate folders, on Linux too, as in a Settings.ini written for Windows.
-TEST_F(CheckTest, ATaskInAFolderBelowRunsInTheLaunchersFolder) {
-    for (const char* separator : {"\\", "/"}) {
-        SCOPED_TRACE(separator);
-        TestFolder folder;
-        folder.Write("Settings.ini", SettingsFor(CheckProject(), std::string("game") + separator + "Demo"));
-        folder.AddFixture("game/Demo.exe");
-        folder.AddFixture(FallbackFile);
-        json report = Json(folder);
-        EXPECT_EQ(WarningKinds(report), std::vector<std::string>{});
-        EXPECT_EQ(Text(report["task_program"]), std::string("game") + separator + "Demo.exe");
-        EXPECT_EQ(Text(report["task"]["state"]), "startable");
-        EXPECT_EQ(Text(report["task"]["resolved"]), "game" + std::string(separator == std::string("/") ? "/" : Separator) +
-                                                        "Demo.exe");
-        EXPECT_EQ(Text(report["task"]["runs_in"]), Text(report["folder"]));
-        std::string text = Run(folder).Out;
-        EXPECT_NE(LineOf(text, "Task program:")
-                      .find("it runs with the launcher's folder, \"" + Text(report["folder"]) + "\", as its current folder"),
-                  std::string::npos)
-            << text;
-    }
+TEST_P(CheckTaskFolder, ATaskInAFolderBelowRunsInTheLaunchersFolder) {
+    std::string separator = GetParam().Separator;
+    Folder.Write("Settings.ini", SettingsFor(CheckProject(), "game" + separator + "Demo"));
+    Folder.AddFixture("game/Demo.exe");
+    Folder.AddFixture(FallbackFile);
+    json report = Json();
+    EXPECT_EQ(WarningKinds(report), std::vector<std::string>{});
+    EXPECT_EQ(Text(report["task_program"]), "game" + separator + "Demo.exe");
+    EXPECT_EQ(Text(report["task"]["state"]), "startable");
+    EXPECT_EQ(Text(report["task"]["resolved"]), "game" + (separator == "/" ? separator : Separator) + "Demo.exe");
+    EXPECT_EQ(Text(report["task"]["runs_in"]), Text(report["folder"]));
+    std::string text = Run(Folder).Out;
+    EXPECT_NE(LineOf(text, "Task program:")
+                  .find("it runs with the launcher's folder, \"" + Text(report["folder"]) + "\", as its current folder"),
+              std::string::npos)
+        << text;
 }
+
+INSTANTIATE_TEST_SUITE_P(Check, CheckTaskFolder, ::testing::ValuesIn(SeparatorCases), ByCaseWords());
 
 // Settings.ini missing in the folder the tool runs in but beside the tool's own file, as where a
 // shortcut's "Start in" names another folder: the check says where it is and how to start there.
@@ -860,31 +954,48 @@ TEST_F(CheckTest, NamesFewNearFilesAndNoneInAFolderThatIsNotTheGame) {
 
 // The text fits the console: lines broken at blanks (80 columns where the width is not known),
 // nothing lost on the way, and the one thing to do last.
-TEST_F(CheckTest, WrapsTheTextToTheConsoleAndEndsWithTheThingToDo) {
+namespace {
+
+struct WidthCase {
+    const char* Name;
+    const char* Columns;  // the environment's change
+    size_t Width;
+};
+
+const WidthCase WidthCases[] = {
+    {"width not known", "COLUMNS", 80},
+    {"fifty columns", "COLUMNS=50", 50},
+};
+
+class CheckWidth : public CheckTest, public ::testing::WithParamInterface<WidthCase> {};
+
+}  // namespace
+
+TEST_P(CheckWidth, WrapsTheTextToTheConsoleAndEndsWithTheThingToDo) {
+    const WidthCase& c = GetParam();
     Folder.Write("Settings.ini", "#ProjectName: Demo of a Long Project Name\n#V: 1\n#PCTaskNmae: \"Demo\"\n"
                                  "#PCTaskName: \"Old Game\"\n#PCTaskName: 'Demo'\n; #ProjectName: \"Other\"\n");
     json report = Json();
-    for (auto [columns, width] : {std::pair<const char*, size_t>{"COLUMNS", 80}, {"COLUMNS=50", 50}}) {
-        SCOPED_TRACE(columns);
-        std::vector<std::string> environment = Environment;
-        environment.push_back(columns);
-        std::string text = RunCheck(Folder.Path, {}, environment).Out;
-        std::istringstream lines(text);
-        std::string line, last;
-        while (std::getline(lines, line)) {
-            bool oneWord = line.find(' ', line.find_first_not_of(' ', line.find(':') + 1)) == std::string::npos;
-            EXPECT_TRUE(line.size() < width || oneWord || line.find(Text(report["folder"])) != std::string::npos)
-                << line;
-            last = line.rfind(" ", 0) == 0 ? last : line;
-        }
-        EXPECT_EQ(last.rfind("To do:", 0), 0u) << text;
-        EXPECT_EQ(LineOf(text, "To do:"), "To do:         " + Text(report["next_step"]));
-        std::vector<std::string> messages;
-        for (json& warning : report["warnings"])
-            messages.push_back(Text(warning["message"]));
-        EXPECT_EQ(WarningItems(text), messages);
+    std::vector<std::string> environment = Environment;
+    environment.push_back(c.Columns);
+    std::string text = RunCheck(Folder.Path, {}, environment).Out;
+    std::istringstream lines(text);
+    std::string line, last;
+    while (std::getline(lines, line)) {
+        bool oneWord = line.find(' ', line.find_first_not_of(' ', line.find(':') + 1)) == std::string::npos;
+        EXPECT_TRUE(line.size() < c.Width || oneWord || line.find(Text(report["folder"])) != std::string::npos)
+            << line;
+        last = line.rfind(" ", 0) == 0 ? last : line;
     }
+    EXPECT_EQ(last.rfind("To do:", 0), 0u) << text;
+    EXPECT_EQ(LineOf(text, "To do:"), "To do:         " + Text(report["next_step"]));
+    std::vector<std::string> messages;
+    for (json& warning : report["warnings"])
+        messages.push_back(Text(warning["message"]));
+    EXPECT_EQ(WarningItems(text), messages);
 }
+
+INSTANTIATE_TEST_SUITE_P(Check, CheckWidth, ::testing::ValuesIn(WidthCases), ByCaseWords());
 
 // Text beyond ASCII: shown as characters where the console can show them, escaped where not and
 // wherever the bytes are not text; the JSON keeps the bytes and gives the text beside them.
@@ -911,29 +1022,43 @@ TEST_F(CheckTest, ShowsCharactersWhereTheConsoleCanAndGivesTheTextBesideTheBytes
 }
 
 // A program of the MS-DOS or 16-bit Windows kind: what could run it.
-TEST_F(CheckTest, SaysWhatCouldRunAnOldProgram) {
-    // An MS-DOS header alone, and one that points to a 16-bit Windows ("NE") header.
+namespace {
+
+struct OldProgramCase {
+    const char* Name;  // as OldProgramCode takes it
+    std::string Bytes;
+};
+
+// An MS-DOS header alone, and one that points to a 16-bit Windows ("NE") header.
+std::vector<OldProgramCase> OldProgramCases() {
     std::string dos = "MZ" + std::string(62, '\0') + std::string(64, '\x90');
     std::string win16 = dos;
     win16[0x3C] = 0x40;
     win16.replace(0x40, 2, "NE");
     win16[0x40 + 0x36] = 2;  // the target system: Windows
-    for (auto [name, bytes] : {std::pair<const char*, std::string>{"ms-dos", dos}, {"win16", win16}}) {
-        SCOPED_TRACE(name);
-        TestFolder folder;
-        folder.Write("Settings.ini", SettingsWithTask());
-        folder.Write(TaskFile, bytes);
-        folder.AddFixture(FallbackFile);
-        MakeStartable(folder, TaskFile);
-        json report = Json(folder);
-        EXPECT_EQ(Text(report["task"]["state"]), "not-startable");
-        EXPECT_EQ(Text(report["task"]["detail_code"]), OldProgramCode(name));
-        EXPECT_NE(Text(report["task"]["detail"]).find(OldProgramWords()), std::string::npos) << report["task"].dump();
-        // The one thing to do says how, as the detail does.
-        for (const std::string& words : OldProgramStepWords())
-            EXPECT_NE(Text(report["next_step"]).find(words), std::string::npos) << Text(report["next_step"]);
-    }
+    return {{"ms-dos", dos}, {"win16", win16}};
 }
+
+class CheckOldProgram : public CheckTest, public ::testing::WithParamInterface<OldProgramCase> {};
+
+}  // namespace
+
+TEST_P(CheckOldProgram, SaysWhatCouldRunAnOldProgram) {
+    const OldProgramCase& c = GetParam();
+    Folder.Write("Settings.ini", SettingsWithTask());
+    Folder.Write(TaskFile, c.Bytes);
+    Folder.AddFixture(FallbackFile);
+    MakeStartable(Folder, TaskFile);
+    json report = Json();
+    EXPECT_EQ(Text(report["task"]["state"]), "not-startable");
+    EXPECT_EQ(Text(report["task"]["detail_code"]), OldProgramCode(c.Name));
+    EXPECT_NE(Text(report["task"]["detail"]).find(OldProgramWords()), std::string::npos) << report["task"].dump();
+    // The one thing to do says how, as the detail does.
+    for (const std::string& words : OldProgramStepWords())
+        EXPECT_NE(Text(report["next_step"]).find(words), std::string::npos) << Text(report["next_step"]);
+}
+
+INSTANTIATE_TEST_SUITE_P(Check, CheckOldProgram, ::testing::ValuesIn(OldProgramCases()), ByCaseWords());
 
 // The project name's guard refused by the platform: a fixed word for why.
 TEST_F(CheckTest, GivesTheGuardsReasonAsAWord) {
@@ -996,66 +1121,123 @@ TEST_F(CheckTest, FindsTheGuardHeldByARunningLauncher) {
     EXPECT_EQ(Folder.Runs(FallbackFile).size(), 1u) << "only the launcher started the fallback program";
 }
 
-TEST_F(CheckTest, UsageErrorsHelpAndVersion) {
-    struct Case {
-        std::vector<std::string> Arguments;
-        int Status;
-        std::string OutHas;
-        std::string ErrHas;
+namespace {
+
+struct UsageCase {
+    std::string Name;
+    std::vector<std::string> Arguments;
+    int Status;
+    std::string OutHas;
+    std::string ErrHas;
+};
+
+std::vector<UsageCase> UsageCases() {
+    std::vector<UsageCase> cases = {
+        {"unknown option", {"--bogus"}, 2, "", "'--bogus'"},
+        {"unknown option after json", {"--json", "-x"}, 2, "", "'-x'"},
+        {"argument", {"extra"}, 2, "", "'extra'"},
+        {"json after the end of the options", {"--", "--json"}, 2, "", "unexpected argument '--json'"},
+        {"h after the end of the options", {"--json", "--", "-h"}, 2, "", "unexpected argument '-h'"},
+        {"end of the options last", {"--json", "--"}, 4, "\"outcome\":\"nothing\"", ""},
+        {"help", {"--help"}, 0, "Usage: vgalaunch-check", ""},
+        {"h", {"-h"}, 0, "  -h, --help", ""},
+        {"version", {"--version"}, 0, "vgalaunch-check " VGALAUNCH_VERSION "\n", ""},
     };
-    std::vector<Case> cases = {
-        {{"--bogus"}, 2, "", "'--bogus'"},
-        {{"--json", "-x"}, 2, "", "'-x'"},
-        {{"extra"}, 2, "", "'extra'"},
-        {{"--", "--json"}, 2, "", "unexpected argument '--json'"},
-        {{"--json", "--", "-h"}, 2, "", "unexpected argument '-h'"},
-        {{"--json", "--"}, 4, "\"outcome\":\"nothing\"", ""},
-        {{"--help"}, 0, "Usage: vgalaunch-check", ""},
-        {{"-h"}, 0, "  -h, --help", ""},
-        {{"--version"}, 0, "vgalaunch-check " VGALAUNCH_VERSION "\n", ""},
-    };
+    int number = 0;
     for (const std::string& word : PlatformHelpWords())
-        cases.push_back({{word}, 0, "  /?, -?      the same as --help", ""});
+        cases.push_back({"platform help word " + std::to_string(++number), {word}, 0,
+                         "  /?, -?      the same as --help", ""});
+    number = 0;
     for (const std::string& word : PlatformJsonWords()) {
-        cases.push_back({{word}, 4, "\"outcome\":\"nothing\"", ""});
-        cases.push_back({{"--help"}, 0, "  " + word + "       the same as --json", ""});
+        cases.push_back({"platform json word " + std::to_string(++number), {word}, 4, "\"outcome\":\"nothing\"", ""});
+        cases.push_back({"help names platform json word " + std::to_string(number), {"--help"}, 0,
+                         "  " + word + "       the same as --json", ""});
     }
+    return cases;
+}
+
+class CheckUsage : public CheckTest, public ::testing::WithParamInterface<UsageCase> {};
+
+}  // namespace
+
+TEST_P(CheckUsage, UsageErrorsHelpAndVersion) {
+    const UsageCase& c = GetParam();
     Folder.Write("Settings.ini", SettingsWithTask());
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.Arguments.back());
-        CheckRun run = Run(Folder, c.Arguments);
-        EXPECT_EQ(run.Status, c.Status);
-        EXPECT_NE(run.Out.find(c.OutHas), std::string::npos) << run.Out;
-        if (c.Status == 2) {
-            EXPECT_EQ(run.Out, "");
-            // One line that names the argument and points to --help.
-            EXPECT_NE(run.Err.find(c.ErrHas), std::string::npos) << run.Err;
-            EXPECT_NE(run.Err.find("--help"), std::string::npos) << run.Err;
-            EXPECT_EQ(run.Err.find('\n'), run.Err.size() - 1) << run.Err;
-        } else {
-            EXPECT_EQ(run.Err, "");
-        }
+    CheckRun run = Run(Folder, c.Arguments);
+    EXPECT_EQ(run.Status, c.Status);
+    EXPECT_NE(run.Out.find(c.OutHas), std::string::npos) << run.Out;
+    if (c.Status == 2) {
+        EXPECT_EQ(run.Out, "");
+        // One line that names the argument and points to --help.
+        EXPECT_NE(run.Err.find(c.ErrHas), std::string::npos) << run.Err;
+        EXPECT_NE(run.Err.find("--help"), std::string::npos) << run.Err;
+        EXPECT_EQ(run.Err.find('\n'), run.Err.size() - 1) << run.Err;
+    } else {
+        EXPECT_EQ(run.Err, "");
     }
+}
+
+INSTANTIATE_TEST_SUITE_P(Check, CheckUsage, ::testing::ValuesIn(UsageCases()), ByCaseWords());
+
+TEST_F(CheckTest, PrintsItsVersionAlone) {
+    Folder.Write("Settings.ini", SettingsWithTask());
     EXPECT_EQ(Run(Folder, {"--version"}).Out, "vgalaunch-check " VGALAUNCH_VERSION "\n");
 }
 
 // Output that cannot be written is an error of its own, said on standard error, whatever was to
 // be written.
-TEST_F(CheckTest, AFailedWriteIsAnError) {
+namespace {
+
+struct WriteCase {
+    const char* Name;
+    std::vector<std::string> Arguments;
+};
+
+const WriteCase WriteCases[] = {
+    {"report", {}},
+    {"json", {"--json"}},
+    {"help", {"--help"}},
+    {"version", {"--version"}},
+};
+
+class CheckFailedWrite : public CheckTest, public ::testing::WithParamInterface<WriteCase> {};
+
+}  // namespace
+
+TEST_P(CheckFailedWrite, AFailedWriteIsAnError) {
     Folder.Write("Settings.ini", SettingsWithTask());
-    for (const std::vector<std::string>& arguments :
-         {std::vector<std::string>{}, {"--json"}, {"--help"}, {"--version"}}) {
-        SCOPED_TRACE(arguments.empty() ? "report" : arguments[0]);
-        CheckRun run = RunCheckInto(Folder.Path, arguments, FullDevice());
-        EXPECT_TRUE(run.Ended);
-        EXPECT_EQ(run.Status, 1);
-        EXPECT_NE(run.Err.find("vgalaunch-check: cannot write the report"), std::string::npos) << run.Err;
-    }
+    CheckRun run = RunCheckInto(Folder.Path, GetParam().Arguments, FullDevice());
+    EXPECT_TRUE(run.Ended);
+    EXPECT_EQ(run.Status, 1);
+    EXPECT_NE(run.Err.find("vgalaunch-check: cannot write the report"), std::string::npos) << run.Err;
 }
+
+INSTANTIATE_TEST_SUITE_P(Check, CheckFailedWrite, ::testing::ValuesIn(WriteCases), ByCaseWords());
 
 // On a display that accepts 640x480x8 the launcher would start the task program. The check tests
 // the mode and never applies it: the display is the same before and after.
-class CheckAcceptedDisplay : public CheckTest {
+namespace {
+
+struct AcceptedCase {
+    const char* Name;
+    bool TaskNamed;  // else the task key stands right after the project name, where it is not seen
+    bool AddTask;
+    int Status;
+    const char* Role;
+    const char* State;
+    const char* Action;
+    const char* SwitchWords;  // in the text report's "Switch:" line
+};
+
+const AcceptedCase AcceptedCases[] = {
+    {"task present", true, true, 0, "task", "startable", "switch-for-run", "for the task program's run"},
+    {"task missing", true, false, 4, "task", "missing", "switch-and-back", "straight back"},
+    {"no task named", false, true, 4, "none", "none", "no-switch", "switches nothing and starts nothing"},
+};
+
+}  // namespace
+
+class CheckAcceptedDisplay : public CheckTest, public ::testing::WithParamInterface<AcceptedCase> {
 protected:
     void SetUp() override {
         std::string problem;
@@ -1064,48 +1246,31 @@ protected:
     }
 };
 
-TEST_F(CheckAcceptedDisplay, GoesForTheTaskProgram) {
-    struct Case {
-        const char* Name;
-        std::string Settings;
-        bool AddTask;
-        int Status;
-        const char* Role;
-        const char* State;
-        const char* Action;
-        const char* SwitchWords;  // in the text report's "Switch:" line
-    };
-    const Case cases[] = {
-        {"task present", SettingsWithTask(), true, 0, "task", "startable", "switch-for-run",
-         "for the task program's run"},
-        {"task missing", SettingsWithTask(), false, 4, "task", "missing", "switch-and-back", "straight back"},
-        {"no task named", "#ProjectName: \"" + CheckProject() + "\"\n#PCTaskName: \"Demo\"\n", true, 4, "none", "none",
-         "no-switch", "switches nothing and starts nothing"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.Name);
-        TestFolder folder;
-        folder.Write("Settings.ini", c.Settings);
-        folder.AddFixture(FallbackFile);
-        if (c.AddTask)
-            folder.AddFixture(TaskFile);
-        std::string before = DisplayNow(Environment);
-        json report = Json(folder);
-        EXPECT_EQ(DisplayNow(Environment), before);
-        EXPECT_TRUE(Flag(report["display"]["target_accepted"])) << Text(report["display"]["current"]);
-        EXPECT_EQ(Number(report["exit_status"]), c.Status);
-        EXPECT_EQ(Text(report["program"]["role"]), c.Role);
-        EXPECT_EQ(Text(report["program"]["state"]), c.State);
-        EXPECT_EQ(Text(report["display"]["action"]), c.Action);
-        EXPECT_EQ(Text(report["display"]["refusal"]), "");
-        EXPECT_TRUE(Flag(report["display"]["known"]));
-        EXPECT_NE(Text(report["display"]["current"]).find(std::to_string(Number(report["display"]["width"])) + "x" +
-                                                        std::to_string(Number(report["display"]["height"]))),
-                  std::string::npos)
-            << report["display"].dump();
-        std::string text = Run(folder).Out;
-        EXPECT_NE(LineOf(text, "Switch:").find(c.SwitchWords), std::string::npos) << text;
-        EXPECT_FALSE(folder.Exists(std::string(TaskFile) + ".ran"));
-        EXPECT_FALSE(folder.Exists(std::string(FallbackFile) + ".ran"));
-    }
+TEST_P(CheckAcceptedDisplay, GoesForTheTaskProgram) {
+    const AcceptedCase& c = GetParam();
+    Folder.Write("Settings.ini", c.TaskNamed ? SettingsWithTask()
+                                             : "#ProjectName: \"" + CheckProject() + "\"\n#PCTaskName: \"Demo\"\n");
+    Folder.AddFixture(FallbackFile);
+    if (c.AddTask)
+        Folder.AddFixture(TaskFile);
+    std::string before = DisplayNow(Environment);
+    json report = Json();
+    EXPECT_EQ(DisplayNow(Environment), before);
+    EXPECT_TRUE(Flag(report["display"]["target_accepted"])) << Text(report["display"]["current"]);
+    EXPECT_EQ(Number(report["exit_status"]), c.Status);
+    EXPECT_EQ(Text(report["program"]["role"]), c.Role);
+    EXPECT_EQ(Text(report["program"]["state"]), c.State);
+    EXPECT_EQ(Text(report["display"]["action"]), c.Action);
+    EXPECT_EQ(Text(report["display"]["refusal"]), "");
+    EXPECT_TRUE(Flag(report["display"]["known"]));
+    EXPECT_NE(Text(report["display"]["current"]).find(std::to_string(Number(report["display"]["width"])) + "x" +
+                                                    std::to_string(Number(report["display"]["height"]))),
+              std::string::npos)
+        << report["display"].dump();
+    std::string text = Run(Folder).Out;
+    EXPECT_NE(LineOf(text, "Switch:").find(c.SwitchWords), std::string::npos) << text;
+    EXPECT_FALSE(Folder.Exists(std::string(TaskFile) + ".ran"));
+    EXPECT_FALSE(Folder.Exists(std::string(FallbackFile) + ".ran"));
 }
+
+INSTANTIATE_TEST_SUITE_P(Check, CheckAcceptedDisplay, ::testing::ValuesIn(AcceptedCases), ByCaseWords());

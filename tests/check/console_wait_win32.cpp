@@ -101,6 +101,38 @@ bool PressEnter() {
     return pressed;
 }
 
+// Starts the tool in a new console of its own as a child of a process that has ended by the time
+// the tool looks: as from a Unix shell under Wine, which gives the tool no Windows parent. The
+// stand-in parent is a cmd.exe held suspended, ended once the tool exists, before the tool runs.
+Started StartOrphaned(const std::string& folder, const STARTUPINFOA& startup) {
+    Started parent = Start("cmd.exe /c exit", folder, CREATE_SUSPENDED | CREATE_NO_WINDOW, startup);
+    Started orphan;
+    SIZE_T size = 0;
+    InitializeProcThreadAttributeList(nullptr, 1, 0, &size);
+    std::string buffer(size, '\0');
+    auto* attributes = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(buffer.data());
+    if (parent.Ok && InitializeProcThreadAttributeList(attributes, 1, 0, &size) &&
+        UpdateProcThreadAttribute(attributes, 0, PROC_THREAD_ATTRIBUTE_PARENT_PROCESS, &parent.Info.hProcess,
+                                  sizeof(HANDLE), nullptr, nullptr)) {
+        STARTUPINFOEXA extended = {};
+        extended.StartupInfo = startup;
+        extended.StartupInfo.cb = sizeof(extended);
+        extended.lpAttributeList = attributes;
+        std::string commandLine = "\"" + CheckPath() + "\"";
+        orphan.Ok = CreateProcessA(nullptr, commandLine.data(), nullptr, nullptr, FALSE,
+                                   CREATE_NEW_CONSOLE | CREATE_SUSPENDED | EXTENDED_STARTUPINFO_PRESENT, nullptr,
+                                   folder.c_str(), &extended.StartupInfo, &orphan.Info);
+        DeleteProcThreadAttributeList(attributes);
+    }
+    if (parent.Ok) {
+        TerminateProcess(parent.Info.hProcess, 0);
+        Finish(parent, TimeLimitMs);
+    }
+    if (orphan.Ok)
+        ResumeThread(orphan.Info.hThread);
+    return orphan;
+}
+
 class ConsoleWait : public ::testing::Test {
 protected:
     TestFolder Folder;
@@ -148,8 +180,9 @@ TEST_F(ConsoleWait, ItsOwnConsoleStaysOpenUntilEnter) {
     EXPECT_EQ(status, 0) << "it did not end with its outcome's status after Enter";
 }
 
-// Started from cmd, the console is cmd's too; with its input redirected, nobody could answer.
-// Either way it ends by itself and prints no prompt.
+// Started from cmd, the console is cmd's too; with its input redirected, nobody could answer;
+// started from a Unix shell under Wine, the terminal stays open without it. Each way it ends by
+// itself and prints no prompt.
 TEST_F(ConsoleWait, FromCmdOrWithRedirectedInputItEndsByItself) {
     TestFolder capture;
     SECURITY_ATTRIBUTES inheritable = {sizeof(inheritable), nullptr, TRUE};
@@ -169,12 +202,15 @@ TEST_F(ConsoleWait, FromCmdOrWithRedirectedInputItEndsByItself) {
 
     Started fromCmd = Start("cmd.exe /c \"" + CheckPath() + "\"", Folder.Path, CREATE_NEW_CONSOLE, console);
     int cmdStatus = fromCmd.Ok ? Finish(fromCmd, TimeLimitMs) : -2;
+    Started fromUnixShell = StartOrphaned(Folder.Path, console);
+    int shellStatus = fromUnixShell.Ok ? Finish(fromUnixShell, TimeLimitMs) : -2;
     Started noInput = Start("\"" + CheckPath() + "\"", Folder.Path, CREATE_NEW_CONSOLE, redirected, TRUE);
     int inputStatus = noInput.Ok ? Finish(noInput, TimeLimitMs) : -2;
     for (HANDLE handle : {nul, out, err})
         CloseHandle(handle);
 
     EXPECT_EQ(cmdStatus, 0) << "from cmd it should end by itself with its outcome's status";
+    EXPECT_EQ(shellStatus, 0) << "with no Windows parent (a Unix shell under Wine) it should end by itself";
     EXPECT_EQ(inputStatus, 0) << "with its input redirected it should end by itself";
     EXPECT_NE(capture.Read("out").find("Outcome:"), std::string::npos) << capture.Read("out");
     EXPECT_EQ(capture.Read("err"), "");

@@ -495,6 +495,31 @@ TEST_F(TwoOutputs, APrimaryMovedAfterAKillStillGetsTheKilledLaunchersOutputBack)
     EXPECT_FALSE(LeaseLeft());
 }
 
+// A process stopped with SIGSTOP while it holds the display's lock, as a launcher stopped in a
+// section would: a launcher gives up on the lease rather than wait for it, and records and puts
+// back the mode by itself.
+TEST_F(LeaseCase, AStoppedHolderOfTheLockKeepsNoLauncherFromItsRun) {
+    RunOtherProject("First");  // puts the server's identity on it
+    std::string lock = Runtime.At("vgalaunch/.lock." + DisplayIdentityLine().substr(0, 32));
+    pid_t holder = fork();
+    if (holder == 0) {
+        int file = open(lock.c_str(), O_RDONLY | O_CLOEXEC);
+        if (file < 0 || flock(file, LOCK_EX) != 0)
+            _exit(1);
+        raise(SIGSTOP);
+        _exit(0);
+    }
+    ASSERT_GT(holder, 0);
+    int status = 0;
+    ASSERT_EQ(waitpid(holder, &status, WUNTRACED), holder);
+    ASSERT_TRUE(WIFSTOPPED(status)) << "the holder did not take the lock";
+    RunOtherProject("Next");
+    kill(holder, SIGKILL);
+    waitpid(holder, &status, 0);
+    ExpectState(Initial, "after the launcher");
+    EXPECT_FALSE(LeaseLeft());
+}
+
 // A FIFO where the lease's lock file goes (put there by a process of the user's own) neither holds
 // the launcher up for good, waiting for a writer that never comes, nor keeps it from its switch.
 TEST_F(LeaseCase, AFifoInPlaceOfTheLockFileHoldsNoLauncherUp) {

@@ -2,6 +2,7 @@
 // messages.
 #pragma once
 
+#include <cctype>
 #include <ostream>
 #include <string>
 #include <utility>
@@ -11,6 +12,23 @@ struct ByCaseName {
     template <class Info>
     std::string operator()(const Info& info) const {
         return info.param.Name;
+    }
+};
+
+// The test name of a case whose Name is words ("fallback is a directory"): the words run together,
+// each begun with a capital, without what is no letter or digit ("FallbackIsADirectory").
+struct ByCaseWords {
+    template <class Info>
+    std::string operator()(const Info& info) const {
+        std::string name;
+        bool wordStart = true;
+        for (char c : std::string(info.param.Name)) {
+            bool letter = std::isalnum(static_cast<unsigned char>(c)) != 0;
+            if (letter)
+                name += wordStart ? static_cast<char>(std::toupper(static_cast<unsigned char>(c))) : c;
+            wordStart = !letter;
+        }
+        return name;
     }
 };
 

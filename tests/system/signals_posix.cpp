@@ -254,6 +254,56 @@ INSTANTIATE_TEST_SUITE_P(Signals, SignalBeforeTheStart,
                                            EarlySignal{"LastRealTimeBeforeTheFallback", SIGRTMAX, false}),
                          ByCaseName());
 
+struct SignalSetAside {
+    const char* Name;
+    int Signal;
+    bool Ignored;  // the launcher was started with it ignored; else with it blocked
+};
+
+class SignalTheLauncherStartedWithout : public SignalTest, public ::testing::WithParamInterface<SignalSetAside> {};
+
+// A signal that the launcher was started with ignored (nohup) or blocked is no stop: one that comes
+// at the existence test leaves the start alone, and an ignored one that comes during the run is not
+// passed on to the program, which catches it.
+TEST_P(SignalTheLauncherStartedWithout, NeitherStopsTheStartNorReachesTheProgram) {
+    const SignalSetAside& s = GetParam();
+    Folder.AddFixture(FallbackFile, "catch\nblock\n");
+    Folder.AddFixture(TaskFile);
+    LaunchOptions options;
+    options.Environment = {"DISPLAY"};
+    options.Traced = true;
+    (s.Ignored ? options.IgnoredSignals : options.BlockedSignals) = {s.Signal};
+    ASSERT_TRUE(StartLauncher(Folder.Path, options, Launcher));
+    ASSERT_TRUE(SignalAtExistenceTest(Launcher, std::string("./") + FallbackFile, s.Signal))
+        << "the launcher never tested its program";
+    ASSERT_TRUE(Folder.WaitForRuns(FallbackFile, 1, LauncherEndLimitMs)) << "the signal stopped the start";
+
+    pid_t pid = static_cast<pid_t>(Launcher.Handle);
+    if (s.Ignored) {
+        ASSERT_EQ(kill(pid, s.Signal), 0);
+    }
+    // Passed on behind anything passed on before: the end of what the signal brought.
+    ASSERT_EQ(kill(pid, SIGUSR2), 0);
+    std::string notes;
+    for (int waited = 0; waited < LauncherEndLimitMs && notes.empty(); waited += 10) {
+        notes = Folder.Read(std::string(FallbackFile) + ".signals");
+        if (notes.empty())
+            usleep(10000);
+    }
+    EXPECT_EQ(notes, "USR2\n") << "the signals that reached the program";
+    Folder.Release(FallbackFile);
+    ExpectEndsWithZeroAndTheModeBack();
+    EXPECT_EQ(Folder.Runs(FallbackFile).size(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, SignalTheLauncherStartedWithout,
+                         ::testing::Values(SignalSetAside{"HangUpUnderNohup", SIGHUP, true},
+                                           SignalSetAside{"IgnoredTermination", SIGTERM, true},
+                                           SignalSetAside{"IgnoredRealTime", SIGRTMIN + 2, true},
+                                           SignalSetAside{"BlockedTermination", SIGTERM, false},
+                                           SignalSetAside{"BlockedUser1", SIGUSR1, false}),
+                         ByCaseName());
+
 struct Inheritance {
     const char* Name;
     std::vector<int> Ignored;

@@ -52,7 +52,8 @@ struct LeaseReport {
     std::string PutsBack;
 };
 // For a report, which only looks: the display operations then wait for the display's locks about a
-// second, rather than as long as a launcher would (X11: the lease's lock; Windows has none).
+// second, rather than as long as a launcher would (X11: the lease's lock, and no identity is put
+// on a server that has none; Windows has none).
 void WaitBrieflyOnDisplay();
 
 // Looks at the lease left on the display, changing nothing. `inForce` is the record the report

@@ -39,11 +39,11 @@ std::string JsonLook(const ProgramLook& look) {
            JsonBytes("runs_in", look.RunsIn);
 }
 
-// A list of UTF-8 texts.
+// A list of texts, each byte for byte like every text of the report.
 std::string JsonList(const std::vector<std::string>& texts) {
     std::string out = "[";
     for (const std::string& text : texts)
-        out += (out.size() > 1 ? "," : "") + JsonUtf8String(text);
+        out += (out.size() > 1 ? "," : "") + JsonString(text);
     return out + "]";
 }
 

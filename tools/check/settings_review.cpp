@@ -425,6 +425,15 @@ void WarnAfterScan(ReviewState& state, const LaunchSettings& settings, const Fil
                  " times; the last one wins, so the project name is " + Quoted(settings.ProjectName) + ".",
              "Delete the lines that are not meant to count.");
     std::string project = settings.ProjectName;
+    // As for the task name; but the guard is named by the same bytes whatever they show, so this
+    // is a note with no fix of its own that would come first.
+    std::string problem = Utf8NameProblem();
+    if (!problem.empty() && HoldsUtf8Characters(project))
+        Warn(state, WarningKind::ProjectNameUtf8, state.ProjectKeyLine, project,
+             "The project name " + Quoted(project) + " holds UTF-8 characters. " + problem +
+                 ", so it shows here as other characters. The guard is named by the same bytes, so launchers for "
+                 "this project exclude one another all the same; to see the name as written, save Settings.ini as "
+                 "ANSI (in Notepad: Save As, Encoding \"ANSI\").");
     if (!project.empty() && project.back() == ' ')
         Warn(state, WarningKind::ProjectNameTrailingBlank, state.ProjectKeyLine, project,
              "The project name " + Quoted(project) + " ends in a blank: its value is not closed by a double quote, "

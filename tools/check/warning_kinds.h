@@ -35,6 +35,7 @@ enum class WarningKind {
     ProjectKeyMissing,
     TaskValueMissing,
     ProjectNameEmpty,
+    ProjectNameUtf8,
 };
 
 // Where a kind of warning can arise: on every platform, or only where the platform's own rules
@@ -43,8 +44,8 @@ enum class WarningPlatforms { All, Windows };
 
 struct WarningKindRow {
     WarningKind Value;
-    const char* Word;            // for scripts, in the JSON's "kind"
-    bool HasLine;                // about a place in Settings.ini, whose line it gives
+    const char* Word;  // for scripts, in the JSON's "kind"
+    bool HasLine;      // about a place in Settings.ini, whose line it gives
     WarningPlatforms Platforms;
 };
 
@@ -76,6 +77,7 @@ inline constexpr WarningKindRow WarningKindRows[] = {
     {WarningKind::ProjectKeyMissing, "project-key-missing", false, WarningPlatforms::All},
     {WarningKind::TaskValueMissing, "task-value-missing", true, WarningPlatforms::All},
     {WarningKind::ProjectNameEmpty, "project-name-empty", true, WarningPlatforms::All},
+    {WarningKind::ProjectNameUtf8, "project-name-utf8", true, WarningPlatforms::Windows},
 };
 
 // The table holds each kind once, in the enum's order.

@@ -26,6 +26,7 @@ const char LockPrefix[] = ".lock.";
 const int RestoreWaitMs = RestoreRetryMs + XOperationCapMs + XSilenceLimitMs;
 const int LockPauseMs = 2;
 const int LongestLockPauseMs = 50;
+const int StoppedLookMs = 500;
 
 // The job-control stops: caught signals only leave a note, so these are the ones that could keep
 // a launcher from ever giving the lock back.
@@ -38,17 +39,27 @@ void HoldStops(sigset_t& previous) {
     sigprocmask(SIG_BLOCK, &stops, &previous);
 }
 
-// Takes `operation` on `descriptor` without blocking, trying again until `limitMs` has passed;
-// `busy` tells whether another process held it all that time.
-bool LockWithin(int descriptor, int operation, int limitMs, bool& busy) {
+// Takes `operation` on `descriptor` (the lock file `status` describes) without blocking, trying
+// again until `limitMs` has passed; `busy` tells whether another process held it all that time.
+// A holder that was stopped with SIGSTOP keeps the lock until it is continued, which may be never:
+// found stopped on a look each StoppedLookMs, it is given up on at once.
+bool LockWithin(int descriptor, int operation, int limitMs, const struct stat& status, bool& busy) {
     long long giveUp = MonotonicNs() + limitMs * NanosecondsPerMs;
+    long long nextLook = MonotonicNs() + StoppedLookMs * NanosecondsPerMs;
     int pause = LockPauseMs;
     busy = false;
     while (flock(descriptor, operation | LOCK_NB) != 0) {
         if (errno != EWOULDBLOCK && errno != EINTR)
             return false;
-        if (MonotonicNs() + pause * NanosecondsPerMs >= giveUp)
+        long long now = MonotonicNs();
+        if (now + pause * NanosecondsPerMs >= giveUp)
             return busy = true, false;
+        if (now >= nextLook) {
+            long holder = FlockHolder(status.st_dev, status.st_ino);
+            if (holder > 0 && ProcessStopped(holder))
+                return busy = true, false;
+            nextLook = now + StoppedLookMs * NanosecondsPerMs;
+        }
         PauseMs(pause);
         pause = pause * 2 < LongestLockPauseMs ? pause * 2 : LongestLockPauseMs;
     }
@@ -187,7 +198,7 @@ void BeginLeaseSection(LeaseSection& section, const DisplayIdentity& identity, i
     struct stat status{};
     if (section.Folder >= 0)
         section.Lock = OpenLockFile(section.Folder, lockName, status);
-    section.Locked = section.Lock >= 0 && LockWithin(section.Lock, LOCK_EX, waitMs, section.LockBusy);
+    section.Locked = section.Lock >= 0 && LockWithin(section.Lock, LOCK_EX, waitMs, status, section.LockBusy);
     if (section.LockBusy) {
         section.LockDevice = status.st_dev;
         section.LockInode = status.st_ino;

@@ -27,7 +27,7 @@
 
 // How long a launcher waits for the display's lock: a holder keeps it for one display operation
 // at most. A local server answers in about a millisecond, so this is reached only on a display
-// that hardly answers at all, or behind a holder that was stopped (SIGSTOP).
+// that hardly answers at all; a holder found stopped (SIGSTOP) is given up on at once.
 constexpr int SectionWaitMs = XOperationCapMs + XSilenceLimitMs;
 // How long a tool's look at the lease waits for the lock.
 constexpr int LookWaitMs = 1000;

@@ -35,8 +35,9 @@ struct BetweenOperations {
     // lease rather than wait again at every step.
     bool LockGivenUp;
     int LockWaitMs;  // how long a section waits for the lock
+    bool OnlyLooks;  // a tool's look: no identity is put on a server
 };
-BetweenOperations Kept = {{{}, {}, {}, NoLeaseFile, false, NoLeaseFile, false}, false, false, SectionWaitMs};
+BetweenOperations Kept = {{{}, {}, {}, NoLeaseFile, false, NoLeaseFile, false}, false, false, SectionWaitMs, false};
 
 // A section on the server `identity`, within the run's rule for a lock that is not given back.
 void BeginSection(LeaseSection& section, const DisplayIdentity& identity) {
@@ -46,17 +47,19 @@ void BeginSection(LeaseSection& section, const DisplayIdentity& identity) {
 
 // Reads the display on a connection of the operation's own, keeping in `answer` how far it got
 // and what it saw on the way, and hands a ready view to `use`. After an ending signal nothing will
-// be started, so the display is not even looked at.
-// The server's identity goes to `identity`, put on the server first where it has none yet; with
-// `section`, the view is read within a lease section on that server.
+// be started, so the display is not even looked at. The server's identity goes to `identity`, put
+// on the server first where it has none yet; with `section`, the view is read within a lease
+// section on that server.
 template <typename Use>
 void WithView(DisplayAnswer& answer, DisplayIdentity& identity, LeaseSection* section, Use use) {
     if (EndingSignalArrived())
         return;
     XConnection x;
     RandrView view{};
-    if (section)
-        section->Folder = section->Lock = -1, section->StopsHeld = section->Locked = false;
+    if (section) {
+        section->Folder = section->Lock = -1;
+        section->StopsHeld = section->Locked = false;
+    }
     answer.LimitMs = XSilenceLimitMs;
     answer.CapMs = XOperationCapMs;
     long long opening = MonotonicNs();
@@ -66,7 +69,7 @@ void WithView(DisplayAnswer& answer, DisplayIdentity& identity, LeaseSection* se
         answer.RootDepth = x.Screen->root_depth;
         char own[LeaseFolderCapacity];
         OwnLeaseFolder(own);
-        ReadDisplayIdentity(x, true, own, identity);
+        ReadDisplayIdentity(x, !Kept.OnlyLooks, own, identity);
         if (section) {
             BeginSection(*section, identity);
             // The wait for the lock has a bound of its own: the operation's start only now.
@@ -151,7 +154,7 @@ enum class Outcome { Done, Refused, TryAgain, Withheld };
 Outcome SendChange(XConnection& x, const DisplayModeRecord& mode, xcb_timestamp_t config) {
     sigset_t previous;
     HoldAsynchronousSignals(previous);
-    if (!mode.IsRestore && EndingSignalPending(x.PreviousMask)) {
+    if (!mode.IsRestore && EndingSignalArrived()) {
         ReleaseAsynchronousSignals(previous);
         return Outcome::Withheld;
     }
@@ -279,7 +282,10 @@ void ApplyMode(const DisplayModeRecord& mode) {
 
 bool NamesMode(const DisplayModeRecord& mode) { return mode.Valid; }
 
-void WaitBrieflyForLeaseLock() { Kept.LockWaitMs = LookWaitMs; }
+void LookOnly() {
+    Kept.LockWaitMs = LookWaitMs;
+    Kept.OnlyLooks = true;
+}
 
 // A tool's restore of a left lease: the lease decides, this provider puts the configuration back.
 LeaseRestore RestoreDisplayLease(LeaseLook& look) { return RestoreLeftLease(look, PutBack); }

@@ -1,6 +1,6 @@
 // The Linux entry: nothing is printed, and the command line is ignored except for exactly
 // "--help" or "--version", which a person types at a command in /usr/bin expecting an answer
-// rather than a started game. The standard descriptors are held and the ending signals caught
+// rather than a started game. The standard descriptors are held and the ending signals blocked
 // first, so that no file of the launcher's lands on 0-2 and no signal can end the launcher while
 // the display is switched.
 #include <errno.h>
@@ -66,6 +66,6 @@ int main(int argc, char** argv) {
         return 0;
     }
     HoldClosedStandardDescriptors();
-    CatchEndingSignals();
+    HoldEndingSignals();
     return LaunchSequence();
 }

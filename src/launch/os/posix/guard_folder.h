@@ -22,3 +22,10 @@ bool EncodeFileName(const char* text, char* name, int capacity);
 // close-on-exec, made where missing and 0600 whatever the umask it was made under. -1 with errno
 // where it cannot be opened. `status` gets its fstat, all zero where that fails.
 int OpenLockFile(int folder, const char* name, struct stat& status);
+
+// The process that holds a flock on the file of this device and inode, from /proc/locks; 0 where
+// none is listed (no /proc, or a holder the kernel does not show).
+long FlockHolder(unsigned long long device, unsigned long long inode);
+// Whether process `pid` is stopped by a signal (SIGSTOP, a job-control stop); a tracer's
+// passing stops are not counted.
+bool ProcessStopped(long pid);

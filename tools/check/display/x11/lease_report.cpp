@@ -9,7 +9,7 @@
 
 namespace {
 
-// Each line follows the lease file's name, and is followed by what the lease puts back.
+// Each line follows the lease file's name; where the lease names a mode, the mode follows it.
 const Wording<LeaseFinding> FindingWordings[] = {
     {LeaseFinding::None, "none", ""},
     {LeaseFinding::Held, "held",
@@ -82,7 +82,7 @@ std::string JsonLease(const LeaseLook& lease) {
 
 }  // namespace
 
-void WaitBrieflyOnDisplay() { WaitBrieflyForLeaseLock(); }
+void WaitBrieflyOnDisplay() { LookOnly(); }
 
 LeaseReport LookAtLease(DisplayModeRecord& inForce) {
     LeaseLook lease{};

@@ -1,6 +1,7 @@
 // The check tool's look at a program file, its folders, console, help words, guard refusal and name
 // code page on Windows.
 #include <windows.h>
+#include <tlhelp32.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -30,13 +31,46 @@ std::string ErrorName(DWORD error) {
 
 }  // namespace
 
+namespace {
+
+// Whether the process that started this one still runs.
+bool ParentRuns() {
+    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    if (snapshot == INVALID_HANDLE_VALUE)
+        return true;
+    DWORD self = GetCurrentProcessId(), parent = 0;
+    bool runs = false;
+    for (int pass = 0; pass < 2; ++pass) {
+        PROCESSENTRY32 entry;
+        entry.dwSize = sizeof entry;
+        for (BOOL more = Process32First(snapshot, &entry); more; more = Process32Next(snapshot, &entry)) {
+            if (pass == 0 && entry.th32ProcessID == self)
+                parent = entry.th32ParentProcessID;
+            runs = runs || (pass == 1 && parent && entry.th32ProcessID == parent);
+        }
+    }
+    CloseHandle(snapshot);
+    return runs;
+}
+
+// Wine gives its own ntdll an export of its version, which Windows' lacks.
+bool UnderWine() {
+    HMODULE ntdll = GetModuleHandleA("ntdll.dll");
+    return ntdll && GetProcAddress(ntdll, "wine_get_version");
+}
+
+}  // namespace
+
 // Explorer gives a console program a new console of its own; cmd, a script or a pipe share theirs
 // with the tool. Only a console that a person can answer counts: a program started with its input
-// redirected (a pipe, a file, none) is never kept waiting.
+// redirected (a pipe, a file, none) is never kept waiting. Under Wine, a program started from a
+// Unix shell (wine vgalaunch-check.exe in a terminal) has a console of its own too, but no Windows
+// parent: the shell it came from keeps the terminal open.
 void NoteConsole() {
     DWORD processes[2];
     DWORD mode = 0;
-    OwnConsole = GetConsoleProcessList(processes, 2) == 1 && GetConsoleMode(GetStdHandle(STD_INPUT_HANDLE), &mode);
+    OwnConsole = GetConsoleProcessList(processes, 2) == 1 && GetConsoleMode(GetStdHandle(STD_INPUT_HANDLE), &mode) &&
+                 !(UnderWine() && !ParentRuns());
     // The window then says what it is instead of the program's path.
     if (OwnConsole)
         SetConsoleTitleA(ConsoleTitle);
@@ -96,7 +130,7 @@ std::string Utf8NameProblem() {
     UINT codePage = GetACP();
     if (codePage == CP_UTF8)
         return "";
-    return "Windows reads a program name in the ANSI code page, here " + std::to_string(codePage) +
+    return "Windows reads names in the ANSI code page, here " + std::to_string(codePage) +
            ", where these bytes are other characters";
 }
 

@@ -34,8 +34,9 @@ struct LeaseLook {
 };
 
 // For a tool that only looks: the display operations wait for the display's lock about a second,
-// as a look does, rather than as long as a launcher would.
-void WaitBrieflyForLeaseLock();
+// as a look does, rather than as long as a launcher would, and put no identity on a server that
+// carries none yet.
+void LookOnly();
 
 // Looks at the lease of the display that DISPLAY names, changing nothing, waiting about a second
 // at most for the display's lock.

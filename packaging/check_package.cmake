@@ -432,11 +432,19 @@ else()
   execute_process(COMMAND gzip -dc ${top}/${doc}/changelog.gz OUTPUT_VARIABLE changelog)
   expect_words("${changelog}" changelog.gz "^vgalaunch \\(${VERSION}\\) " "\n -- ${maintainer}  ")
   expect_man_page(${top}/share/man/man1/vgalaunch.1.gz vgalaunch)
-  # The lock file under FILES, XDG_RUNTIME_DIR under ENVIRONMENT, and examples.
+  # The two options in the SYNOPSIS, the lock file under FILES, XDG_RUNTIME_DIR under ENVIRONMENT,
+  # and examples: the xinit recipe on a free display with the launcher wherever it is installed,
+  # the menu entry, then how to remove it all.
   execute_process(COMMAND gzip -dc ${top}/share/man/man1/vgalaunch.1.gz OUTPUT_VARIABLE page)
+  if(page MATCHES "/usr/bin/vgalaunch")
+    fail("vgalaunch.1 names /usr/bin/vgalaunch, which a tarball user does not have")
+  endif()
   set(rest "${page}")
-  foreach(mark ".SH FILES\n" "\n.IR $XDG_RUNTIME_DIR/vgalaunch/ name\n" ".SH ENVIRONMENT\n"
-      "\n.B XDG_RUNTIME_DIR\n" ".SH EXIT STATUS\n" ".SH EXAMPLES\n")
+  foreach(mark ".SH SYNOPSIS\n.B vgalaunch\n.br\n.B vgalaunch\n.BR \\-\\-help | \\-\\-version\n" ".SH FILES\n"
+      "\n.IR $XDG_RUNTIME_DIR/vgalaunch/ name\n" ".SH ENVIRONMENT\n"
+      "\n.B XDG_RUNTIME_DIR\n" ".SH EXIT STATUS\n" ".SH EXAMPLES\n"
+      "\nxinit \"$(command \\-v vgalaunch)\" \\-\\- :2 vt$XDG_VTNR \\-depth 8\n" "vgalaunch\\-example.desktop"
+      ".SH NOTES\n")
     string(FIND "${rest}" "${mark}" found)
     if(found EQUAL -1)
       fail("vgalaunch.1 lacks \"${mark}\" after what comes before it:\n${page}")

@@ -23,3 +23,24 @@ inline GuardState ProbeGuard(const char* name, GuardAnswer* answer = nullptr) {
     CloseInstanceGuard(guard);
     return state;
 }
+
+// What a program started now sees of the display, asked as such a program asks it: for a
+// program that a tool starts in place of the task program.
+struct ScreenSeen {
+    bool Known;          // false: there is no display to ask
+    int Width, Height;   // the screen, in pixels
+    int BitsPerPixel;    // Windows: BITSPIXEL x PLANES; Linux: the root window's depth
+    bool Palette;        // its colours are a palette the program sets (RC_PALETTE; a PseudoColor or
+                         // GrayScale default visual)
+    ScreenDetail Detail;  // the platform's own figures (platform_answers.h)
+};
+void SeeScreen(ScreenSeen& seen);
+
+// Whether the display shows the configuration `recorded` names, as `current`, recorded after it,
+// tells: field for field what a restore puts back.
+bool SameMode(const DisplayModeRecord& recorded, const DisplayModeRecord& current);
+
+// For a tool that carries out the launcher's sequence for real: what the launcher's own start does
+// so that the display is always put back (Linux: the signals that would end it are held back as
+// the launcher holds them, for the rest of the run); nothing on Windows.
+void PrepareLaunchRun();

@@ -193,7 +193,7 @@ TEST(CheckDocuments, ListTheKindsOfWarningOfTheToolsTable) {
 
 TEST(CheckDocuments, QuoteTheExitStatusesTheToolLists) {
     Statuses help = HelpStatuses();
-    ASSERT_EQ(Keys(help), (std::set<int>{0, 1, 2, 3, 4, 5, 6, 7, 8})) << "the help's list";
+    ASSERT_EQ(Keys(help), (std::set<int>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9})) << "the help's list";
     struct Document {
         const char* Name;
         Statuses Quoted;

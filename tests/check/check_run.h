@@ -107,3 +107,26 @@ void WriteNonProgram(const TestFolder& folder, const std::string& name);
 // Keeps Settings.ini in `folder` from being opened for reading until ReleaseSettings.
 void MakeSettingsUnreadable(const TestFolder& folder);
 void ReleaseSettings(const TestFolder& folder);
+
+// Every display that refuses 640x480x8 that the tests can have here, as environment changes
+// with a name for each (Linux: no DISPLAY, and a depth-24 Xorg started for the rest of the test
+// program; Windows: headless Wine). `problem` tells why one could not be had.
+struct RefusingCase {
+    std::string Name;
+    std::vector<std::string> Environment;
+};
+std::vector<RefusingCase> RefusingDisplays(std::string& problem);
+
+// The environment changes that give the tool `folder` as its temporary folder.
+std::vector<std::string> TemporaryFolderIn(const std::string& folder);
+
+// The JSON fields of the platform's own figures beside --try's width, height, bits_per_pixel and
+// palette, in the order the fixture's "screen" record lists them.
+std::vector<std::string> ScreenDetailFields();
+
+// What the fixture's "screen" record holds when the launcher starts it on the accepting display,
+// where the platform fixes it (Linux: depth 8, PseudoColor); empty where the test takes what the
+// launcher's task saw.
+std::string ScreenOnAcceptingDisplay();
+// Words of --try's step where a program started here gets no palette.
+std::string PaletteStepWords();

@@ -21,6 +21,7 @@ void ApplyEnvironment(const std::vector<std::string>& changes) {
 }
 
 XServer AcceptingServer;
+XServer DeepServer;
 
 }  // namespace
 
@@ -107,3 +108,21 @@ bool ShowsCharacters(std::vector<std::string>& environment) {
     environment.push_back("LC_ALL=C.UTF-8");
     return true;
 }
+
+std::vector<RefusingCase> RefusingDisplays(std::string& problem) {
+    if (DeepServer.Display.empty())
+        DeepServer = StartXServer("24");
+    problem = DeepServer.Problem;
+    std::vector<RefusingCase> cases = {{"no DISPLAY", {"DISPLAY"}}};
+    if (problem.empty())
+        cases.push_back({"depth 24", {"DISPLAY=" + DeepServer.Display}});
+    return cases;
+}
+
+std::vector<std::string> TemporaryFolderIn(const std::string& folder) { return {"TMPDIR=" + folder}; }
+
+std::vector<std::string> ScreenDetailFields() { return {"visual_class"}; }
+
+std::string ScreenOnAcceptingDisplay() { return "640x480 bits_per_pixel=8 palette=true visual_class=PseudoColor"; }
+
+std::string PaletteStepWords() { return "PseudoColor default visual"; }

@@ -101,3 +101,20 @@ std::string RemedyWords() {
 void MakeStartable(const TestFolder&, const std::string&) {}
 
 bool ShowsCharacters(std::vector<std::string>&) { return false; }
+
+std::vector<RefusingCase> RefusingDisplays(std::string& problem) {
+    problem.clear();
+    return {{"headless", RefusingEnvironment()}};
+}
+
+std::vector<std::string> TemporaryFolderIn(const std::string& folder) { return {"TMP=" + folder, "TEMP=" + folder}; }
+
+std::vector<std::string> ScreenDetailFields() { return {"bitspixel", "planes", "sizepalette"}; }
+
+// Wine, like Windows 8 and later, runs the desktop at 32 bits whatever the launcher set.
+std::string ScreenOnAcceptingDisplay() { return ""; }
+
+std::string PaletteStepWords() {
+    return "give it its own: right-click \"Demo.exe\" in Explorer, Properties, the Compatibility tab, tick \"Reduced "
+           "color mode\" and choose \"8-bit (256) color\"";
+}

@@ -153,6 +153,35 @@ std::vector<std::string> WarningItems(const std::string& report) {
     return items;
 }
 
+bool IsEmptyFolder(const std::string& path) {
+    return std::filesystem::is_empty(std::filesystem::path(path));
+}
+
+// What --try says the probe got, in the form of the fixture's "screen" record.
+std::string SeenInTry(const json& tried) {
+    std::string seen = std::to_string(Number(tried["width"])) + "x" + std::to_string(Number(tried["height"])) +
+                       " bits_per_pixel=" + std::to_string(Number(tried["bits_per_pixel"])) +
+                       " palette=" + (Flag(tried["palette"]) ? "true" : "false");
+    for (const std::string& field : ScreenDetailFields())
+        seen += " " + field + "=" + (tried[field].is_string() ? Text(tried[field]) : tried[field].dump());
+    return seen;
+}
+
+// A wrapped text as one line: each line end, with the indentation after it, one blank.
+std::string OneLine(const std::string& text) {
+    std::string line;
+    for (size_t at = 0; at < text.size(); ++at) {
+        if (text[at] != '\n') {
+            line += text[at];
+            continue;
+        }
+        while (at + 1 < text.size() && text[at + 1] == ' ')
+            ++at;
+        line += ' ';
+    }
+    return line;
+}
+
 class CheckTest : public ::testing::Test {
 protected:
     TestFolder Folder;
@@ -178,6 +207,38 @@ protected:
         return report;
     }
     json Json() { return Json(Folder); }
+
+    // --try's run, with a temporary folder of the test's own, so that what it leaves there shows.
+    TestFolder Temporary;
+
+    CheckRun Try(const TestFolder& folder, const std::vector<std::string>& environment, bool json) {
+        std::vector<std::string> changes = environment;
+        for (const std::string& change : TemporaryFolderIn(Temporary.Path))
+            changes.push_back(change);
+        std::vector<std::string> arguments = {"--try"};
+        if (json)
+            arguments.push_back("--json");
+        CheckRun run = RunCheck(folder.Path, arguments, changes);
+        EXPECT_TRUE(run.Ended) << "vgalaunch-check --try did not end";
+        EXPECT_EQ(run.Err, "");
+        EXPECT_TRUE(IsEmptyFolder(Temporary.Path)) << "the probe's folder was left behind";
+        return run;
+    }
+
+    // The JSON of --try, checked as the report's is; its "try" object.
+    json TryJson(const TestFolder& folder, const std::vector<std::string>& environment, int& status) {
+        CheckRun run = Try(folder, environment, true);
+        status = run.Status;
+        json report = json::parse(run.Out, nullptr, false);
+        EXPECT_FALSE(report.is_discarded()) << "not JSON:\n" << run.Out;
+        if (report.is_discarded())
+            return json{};
+        EXPECT_EQ(StrictnessProblem(run.Out), "") << run.Out;
+        EXPECT_EQ(Number(report["format_version"]), 3);
+        EXPECT_EQ(Number(report["exit_status"]), run.Status);
+        EXPECT_EQ(Text(report["tool"]), "vgalaunch-check");
+        return report["try"];
+    }
 };
 
 using Kinds = std::vector<std::string>;
@@ -546,9 +607,9 @@ const TaskLookCase TaskLookCases[] = {
      "a directory"},
     {"no program", "", [](const TestFolder& f) { WriteNonProgram(f, TaskFile); }, "not-startable",
      "cannot be started"},
-    {".exe twice", "#ProjectName: \"P\"\n#V: 1\n#PCTaskName: \"Demo.exe\"\n",
+    {".exe twice", "#ProjectName: \"Advice\"\n#V: 1\n#PCTaskName: \"Demo.exe\"\n",
      [](const TestFolder& f) { f.AddFixture(TaskFile); }, "missing", "\"Demo.exe.exe\""},
-    {"none named", "#ProjectName: \"P\"\n", [](const TestFolder& f) { f.AddFixture(TaskFile); }, "none",
+    {"none named", "#ProjectName: \"Advice\"\n", [](const TestFolder& f) { f.AddFixture(TaskFile); }, "none",
      "none named"},
 };
 
@@ -558,7 +619,8 @@ class CheckTaskLook : public CheckTest, public ::testing::WithParamInterface<Tas
 
 TEST_P(CheckTaskLook, LooksAtTheTaskProgramOnARefusingDisplay) {
     const TaskLookCase& c = GetParam();
-    Folder.Write("Settings.ini", c.Settings.empty() ? SettingsWithTask() : c.Settings);
+    // The cases run at once: each has a project of its own, whose guard its check takes.
+    Folder.Write("Settings.ini", c.Settings.empty() ? SettingsWithTask() : WithOwnProject(c.Settings, CheckProject()));
     Folder.AddFixture(FallbackFile);
     c.Make(Folder);
     json report = Json();
@@ -1142,6 +1204,8 @@ std::vector<UsageCase> UsageCases() {
         {"help", {"--help"}, 0, "Usage: vgalaunch-check", ""},
         {"h", {"-h"}, 0, "  -h, --help", ""},
         {"version", {"--version"}, 0, "vgalaunch-check " VGALAUNCH_VERSION "\n", ""},
+        {"try with restore", {"--try", "--restore"}, 2, "", "--try does not go with '--restore'"},
+        {"help names try", {"--help"}, 0, "  --try       what a program started here really gets", ""},
     };
     int number = 0;
     for (const std::string& word : PlatformHelpWords())
@@ -1274,3 +1338,126 @@ TEST_P(CheckAcceptedDisplay, GoesForTheTaskProgram) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Check, CheckAcceptedDisplay, ::testing::ValuesIn(AcceptedCases), ByCaseWords());
+
+// --try: the launcher's sequence for real, with a probe of the tool's own in place of the task
+// program.
+TEST_F(CheckTest, TryOnARefusingDisplayChangesNothingAndSaysTheFallbackWouldRun) {
+    std::string problem;
+    std::vector<RefusingCase> displays = RefusingDisplays(problem);
+    if (!problem.empty())
+        SKIP_OR_FAIL_UNDER_CI(problem);
+    Folder.Write("Settings.ini", SettingsWithTask());
+    Folder.AddFixture(TaskFile);
+    Folder.AddFixture(FallbackFile);
+    for (const RefusingCase& display : displays) {
+        SCOPED_TRACE(display.Name);
+        Environment = display.Environment;
+        std::string before = DisplayNow(Environment);
+        std::string refusalCode = Text(Json()["display"]["refusal_code"]);
+        int status = -1;
+        json tried = TryJson(Folder, Environment, status);
+        EXPECT_EQ(status, 3);
+        EXPECT_EQ(Text(tried["state"]), "refused");
+        EXPECT_FALSE(Flag(tried["switched"]));
+        EXPECT_TRUE(Flag(tried["restored"]));
+        EXPECT_TRUE(tried["width"].is_null() && tried["bits_per_pixel"].is_null()) << tried.dump();
+        EXPECT_EQ(Text(tried["refusal_code"]), refusalCode);
+        std::string text = Try(Folder, Environment, false).Out;
+        EXPECT_EQ(OneLine(text).rfind("Nothing changed: this display refuses 640 x 480 at 8 bits per pixel", 0), 0u)
+            << text;
+        EXPECT_NE(OneLine(text).find("the fallback program \"Morlix.exe\""), std::string::npos) << text;
+        EXPECT_EQ(DisplayNow(Environment), before);
+        EXPECT_TRUE(Folder.Runs(TaskFile).empty());
+        EXPECT_TRUE(Folder.Runs(FallbackFile).empty()) << "the fallback program is named, not started";
+    }
+}
+
+TEST_F(CheckTest, TryWhileALauncherHoldsTheGuardDoesNothing) {
+    Folder.Write("Settings.ini", SettingsWithTask());
+    Folder.AddFixture(TaskFile);
+    Folder.AddFixture(FallbackFile, "block\n");
+    TestProcess launcher;
+    ASSERT_TRUE(StartProcess(LauncherPath(), {}, Folder.Path, Environment, launcher));
+    bool started = Folder.WaitForRuns(FallbackFile, 1, WaitLimitMs);
+    int status = -1;
+    json tried = started ? TryJson(Folder, Environment, status) : json{};
+    std::string text = started ? Try(Folder, Environment, false).Out : "";
+    Folder.Release(FallbackFile);
+    LauncherResult result = FinishLauncher(launcher);
+    ASSERT_TRUE(started) << "the launcher did not start its fallback program";
+    ASSERT_TRUE(result.Ended) << "the launcher did not end";
+
+    EXPECT_EQ(status, 5);
+    EXPECT_EQ(Text(tried["state"]), "held");
+    EXPECT_FALSE(Flag(tried["switched"]));
+    EXPECT_NE(Text(tried["guard_holder"]).find(HolderWords(launcher, Folder)), std::string::npos) << tried.dump();
+    EXPECT_EQ(OneLine(text).rfind("Nothing done: another launcher for this project holds the guard", 0), 0u) << text;
+    EXPECT_TRUE(Folder.Runs(TaskFile).empty());
+    EXPECT_EQ(Folder.Runs(FallbackFile).size(), 1u) << "only the launcher started a program";
+}
+
+
+class CheckAcceptedDisplayTry : public CheckTest {
+protected:
+    void SetUp() override {
+        std::string problem;
+        if (!AcceptingDisplay(Environment, problem))
+            SKIP_OR_FAIL_UNDER_CI(problem);
+    }
+};
+
+// What the probe reports is what the fixture sees when the real launcher starts it as its task,
+// and the display is as before afterwards.
+TEST_F(CheckAcceptedDisplayTry, TellsWhatATaskStartedByTheLauncherGets) {
+    Folder.Write("Settings.ini", SettingsWithTask());
+    Folder.AddFixture(TaskFile);
+    std::string before = DisplayNow(Environment);
+    LauncherResult launched = RunLauncherToEnd(Folder.Path, Environment);
+    ASSERT_TRUE(launched.Ended);
+    auto runs = Folder.Runs(TaskFile);
+    ASSERT_EQ(runs.size(), 1u);
+    std::string taskGot = runs[0].at("screen");
+    ASSERT_EQ(DisplayNow(Environment), before);
+    ASSERT_EQ(taskGot.rfind("640x480 ", 0), 0u) << taskGot;
+    if (!ScreenOnAcceptingDisplay().empty()) {
+        EXPECT_EQ(taskGot, ScreenOnAcceptingDisplay());
+    }
+
+    int status = -1;
+    json tried = TryJson(Folder, Environment, status);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(Text(tried["state"]), "ran");
+    EXPECT_EQ(SeenInTry(tried), taskGot);
+    EXPECT_TRUE(Flag(tried["switched"]));
+    EXPECT_TRUE(Flag(tried["restored"]));
+    EXPECT_EQ(Text(tried["after"]), Text(tried["before"]));
+    EXPECT_EQ(DisplayNow(Environment), before);
+
+    std::string text = Try(Folder, Environment, false).Out;
+    std::string gets = "A program started here gets 640 x 480 at " + std::to_string(Number(tried["bits_per_pixel"])) +
+                       " bits per pixel, " + (Flag(tried["palette"]) ? "with a palette." : "without a palette.");
+    EXPECT_EQ(OneLine(text).rfind(gets + " ", 0), 0u) << text;
+    EXPECT_NE(LineOf(text, "Display:").find("(restored)"), std::string::npos) << text;
+    // Without a palette, the way to give the task program its colours; with one, nothing to do.
+    std::string step = LineOf(text, "To do:");
+    if (Flag(tried["palette"])) {
+        EXPECT_NE(step.find("Nothing"), std::string::npos) << text;
+    } else {
+        EXPECT_NE(step.find(PaletteStepWords()), std::string::npos) << text;
+    }
+    EXPECT_EQ(DisplayNow(Environment), before);
+    EXPECT_EQ(Folder.Runs(TaskFile).size(), 1u) << "the probe stands in for the task program";
+}
+
+TEST_F(CheckAcceptedDisplayTry, WithNoTaskProgramNamedChangesNothing) {
+    Folder.Write("Settings.ini", "#ProjectName: \"" + CheckProject() + "\"\n#PCTaskName: \"Demo\"\n");
+    Folder.AddFixture(TaskFile);
+    std::string before = DisplayNow(Environment);
+    int status = -1;
+    json tried = TryJson(Folder, Environment, status);
+    EXPECT_EQ(status, 4);
+    EXPECT_EQ(Text(tried["state"]), "nothing");
+    EXPECT_FALSE(Flag(tried["switched"]));
+    EXPECT_EQ(DisplayNow(Environment), before);
+    EXPECT_TRUE(Folder.Runs(TaskFile).empty());
+}

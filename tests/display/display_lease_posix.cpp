@@ -246,6 +246,34 @@ INSTANTIATE_TEST_SUITE_P(Lease, TwoProjects,
                                            OverlapCase{"AMissingRuntimeFolder", true, ":N", "/nonexistent/run"}),
                          ByCaseName());
 
+// A launcher that records the display while another's task runs, and switches only once that one
+// has ended and put the display back: it still puts back the mode from before both. Its answers
+// are each held back 0.3 s, so the first ends between its record and its switch.
+TEST_F(LeaseCase, ALauncherThatRecordedDuringAnotherRunAndSwitchedAfterItPutsBackTheModeBeforeBoth) {
+    ProjectRun first("First");
+    ASSERT_TRUE(first.Start(Environment));
+    ASSERT_EQ(first.TaskMode().rfind("640x480@", 0), 0u);
+    XProxy proxy;
+    ASSERT_TRUE(proxy.Start(Server.Display, LauncherPath()));
+    ProxyFault slow;
+    slow.What = ProxyFault::Kind::Slow;
+    slow.Connection = 1;
+    slow.Onward = true;
+    slow.HoldMs = 300;
+    proxy.Arm(slow);
+    ProjectRun second("Second", "");
+    ASSERT_TRUE(second.Start({"DISPLAY=" + proxy.Display(), Environment[1]}));
+    for (int i = 0; i < 3000 && proxy.Exchanges().size() < 2; ++i)
+        usleep(10000);
+    ASSERT_GE(proxy.Exchanges().size(), 2u) << "the second launcher never got past its record";
+    first.End();
+    EXPECT_EQ(second.TaskMode().rfind("640x480@", 0), 0u);
+    second.End();
+    proxy.Stop();
+    ExpectState(Initial, "after both");
+    EXPECT_FALSE(LeaseLeft());
+}
+
 class Crowd : public LeaseCase {};
 
 TEST_F(Crowd, EightProjectsStartedTogetherAndEndedInARandomOrder) {

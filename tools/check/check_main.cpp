@@ -10,21 +10,32 @@
 #include "exit_status.h"
 #include "report_json.h"
 #include "report_text.h"
+#include "try_probe.h"
+#include "try_run.h"
 
 namespace {
 
 // The help, in two parts around the platform's own help words.
 const char HelpText[] =
     "Usage: vgalaunch-check [--json]\n"
+    "       vgalaunch-check --try [--json]\n"
     "       vgalaunch-check --restore\n"
     "\n"
     "Run in the folder the launcher starts in. Reads Settings.ini exactly as the launcher does and\n"
     "tells what the launcher would do there, changing nothing: it applies no display mode, starts no\n"
-    "program, and gives back at once the guard it takes to probe.\n"
+    "program, and gives back at once the guard it takes to probe. Its only actions are --try and\n"
+    "--restore.\n"
     "\n"
     "Options:\n"
     "  --json      print the same facts as one JSON object\n"
-    "  --restore   the one change the tool makes: put the display back now where no launcher will.\n"
+    "  --try       what a program started here really gets: carries out the launcher's own sequence in\n"
+    "              this folder (guard, record, test, switch, restore) with a probe of the tool's own in\n"
+    "              place of the task program, which reads the screen's size, depth and palette as a\n"
+    "              program does; then the recorded mode goes back. It changes nothing where the display\n"
+    "              refuses (the fallback program would run) or another launcher for the project runs;\n"
+    "              exit status 0 when the probe ran and the mode is back, 3, 4 and 5 with nothing\n"
+    "              changed (what the launcher would do), 7 and 9 as below\n"
+    "  --restore   the other action: put the display back now where no launcher will.\n"
     "              Linux: the mode that a display lease left by killed launchers records, where the\n"
     "              next launcher would, and remove the lease. Windows: the mode that Windows keeps\n"
     "              in its display settings (a launcher ended from Task Manager leaves its switch).\n"
@@ -81,9 +92,12 @@ bool IsHelpWord(const char* argument) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (IsProbeRun(argc, argv))
+        return RunProbe();
     NoteConsole();
     bool json = false;
     bool restore = false;
+    bool tryHere = false;
     bool options = true;
     for (int i = 1; i < argc; ++i) {
         if (options && std::strcmp(argv[i], "--") == 0)
@@ -96,6 +110,8 @@ int main(int argc, char** argv) {
             json = true;
         else if (options && (std::strcmp(argv[i], "--restore") == 0 || IsPlatformRestoreWord(argv[i])))
             restore = true;
+        else if (options && (std::strcmp(argv[i], "--try") == 0 || IsPlatformTryWord(argv[i])))
+            tryHere = true;
         else if (options && argv[i][0] == '-')
             return UsageFailure("unknown option", argv[i]);
         else
@@ -103,13 +119,19 @@ int main(int argc, char** argv) {
     }
     if (restore && json)
         return UsageFailure("--json does not go with", "--restore");
+    if (restore && tryHere)
+        return UsageFailure("--try does not go with", "--restore");
+    if (!json)
+        ShowCharacters(ConsoleCharacters());
+    if (tryHere) {
+        TryReport report = TryHere();
+        return Finish(json ? TryJson(report) : TryText(report, ConsoleWidth()), report.Status);
+    }
     if (restore) {
         int status = 0;
         std::string text = RestoreDisplayNow(status);
         return Finish(text, status);
     }
-    if (!json)
-        ShowCharacters(ConsoleCharacters());
     WaitBrieflyOnDisplay();
     CheckReport report = MakeReport();
     return Finish(json ? JsonReport(report) : TextReport(report, ConsoleWidth()), static_cast<int>(report.Result));

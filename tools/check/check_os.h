@@ -41,9 +41,10 @@ void NoteConsole();
 void EndOfRun();
 
 // Help words of the platform's own beside -h and --help ("/?" and "-?" on Windows), the same for
-// --json ("/json" on Windows), and the lines of the help that list them (empty where there are none).
+// --json ("/json" on Windows) and --try ("/try"), and the lines of the help that list them (empty where there are none).
 bool IsPlatformHelpWord(const char* argument);
 bool IsPlatformJsonWord(const char* argument);
+bool IsPlatformTryWord(const char* argument);
 // The same for --restore ("/restore" on Windows).
 bool IsPlatformRestoreWord(const char* argument);
 extern const char PlatformHelpLine[];

@@ -12,6 +12,8 @@ constexpr int ExitEndsAtOnce = 5;
 constexpr int ExitRestoreStillHeld = 6;  // nothing done: running launchers hold the lease
 constexpr int ExitRestoreFailed = 7;     // the display did not take the mode back
 constexpr int ExitRestoreLockHeld = 8;   // nothing looked at: another process holds the display's lock
+// --try's own, besides 0, 3, 4, 5 and 7 in the same senses.
+constexpr int ExitTryNoProbe = 9;        // the probe told nothing, and the display is as before
 
 struct ExitStatusMeaning {
     int Status;
@@ -26,6 +28,7 @@ inline constexpr ExitStatusMeaning ExitStatusMeanings[] = {
     {ExitNothing, "the launcher would start nothing"},
     {ExitEndsAtOnce, "the launcher would end at once: another launcher for this project holds the guard"},
     {ExitRestoreStillHeld, "--restore did nothing: running launchers hold the display lease"},
-    {ExitRestoreFailed, "--restore failed: the display did not take the mode back"},
+    {ExitRestoreFailed, "--restore or --try failed: the display did not take the mode back"},
     {ExitRestoreLockHeld, "--restore did not look: another process held the display's lock"},
+    {ExitTryNoProbe, "--try: the probe told nothing, and the display is as before"},
 };

@@ -5,6 +5,7 @@
 #include "check_os.h"
 #include "report_wording.h"
 #include "text_form.h"
+#include "try_words.h"
 
 namespace {
 
@@ -94,6 +95,27 @@ std::string JsonReport(const CheckReport& report) {
            JsonLook(report.Started) + "}";
     out += ",\"outcome\":\"" + std::string(EntryOf(OutcomeWording, report.Result).Word) + "\"";
     out += ",\"exit_status\":" + std::to_string(static_cast<int>(report.Result));
+    out += ",\"next_step\":" + JsonString(report.NextStep) + "}\n";
+    return out;
+}
+
+std::string TryJson(const TryReport& report) {
+    const ScreenSeen& seen = report.Seen;
+    bool ran = report.State == TryState::Ran && seen.Known;
+    auto number = [&](int value) { return ran ? std::to_string(value) : std::string("null"); };
+    auto flag = [](bool value) { return std::string(value ? "true" : "false"); };
+    std::string out = "{\"tool\":\"vgalaunch-check\",\"version\":\"" VGALAUNCH_VERSION "\"";
+    out += ",\"format_version\":" + std::to_string(JsonFormatVersion);
+    out += JsonBytes("folder", report.Folder);
+    out += ",\"try\":{\"state\":\"" + std::string(EntryOf(TryStateWording, report.State).Word) + "\"";
+    out += ",\"width\":" + number(seen.Width) + ",\"height\":" + number(seen.Height);
+    out += ",\"bits_per_pixel\":" + number(seen.BitsPerPixel) + ",\"palette\":" + flag(ran && seen.Palette);
+    out += ran ? SeenFields(seen) : "";
+    out += ",\"switched\":" + flag(report.Switched) + ",\"restored\":" + flag(report.Restored);
+    out += ",\"before\":" + JsonString(report.Before.Text) + ",\"after\":" + JsonString(report.After.Text);
+    out += ",\"refusal\":" + JsonString(report.Refusal) + ",\"refusal_code\":" + JsonString(report.RefusalCode);
+    out += ",\"guard_holder\":" + JsonString(report.GuardHolder) + ",\"problem\":" + JsonString(report.Problem) + "}";
+    out += ",\"exit_status\":" + std::to_string(report.Status);
     out += ",\"next_step\":" + JsonString(report.NextStep) + "}\n";
     return out;
 }

@@ -3,6 +3,7 @@
 #include "launch/program_name.h"
 #include "report_wording.h"
 #include "text_form.h"
+#include "try_words.h"
 
 namespace {
 
@@ -80,6 +81,49 @@ void AddLine(std::string& out, const char* label, const std::string& text, int w
     out += Wrapped(label, text, width);
 }
 
+std::string Size(int width, int height) { return std::to_string(width) + " x " + std::to_string(height); }
+
+// "A program started here gets 640 x 480 at 32 bits per pixel, without a palette."
+std::string GetsLine(const ScreenSeen& seen) {
+    if (!seen.Known)
+        return "A program started here finds no display to ask.";
+    return "A program started here gets " + Size(seen.Width, seen.Height) + " at " +
+           std::to_string(seen.BitsPerPixel) + " bits per pixel, " +
+           (seen.Palette ? "with a palette." : "without a palette.");
+}
+
+std::string DisplayLine(const TryReport& report) {
+    if (!report.Switched)
+        return report.Before.Known ? "Nothing changed: the display shows " + report.Before.Text + "."
+                                   : "Nothing changed.";
+    if (report.Restored)
+        return "Switched to " + std::string(TargetModeText) + " for the probe's run, then back: " + report.After.Text +
+               ", as before (restored).";
+    return "Switched to " + std::string(TargetModeText) + " for the probe's run, but it did not come back: it was " +
+           report.Before.Text + ", and shows " + report.After.Text + ".";
+}
+
+std::string StateLine(const TryReport& report) {
+    switch (report.State) {
+    case TryState::Ran:
+        return GetsLine(report.Seen);
+    case TryState::Refused:
+        return "Nothing changed: this display refuses " + std::string(TargetModeText) +
+               (report.Refusal.empty() ? "" : " (" + report.Refusal + ")") +
+               ", so the launcher would start the fallback program \"Morlix.exe\" here, with the display as it is.";
+    case TryState::Nothing:
+        return "Nothing changed: Settings.ini names no task program, so the launcher would switch nothing and start "
+               "nothing here.";
+    case TryState::Held:
+        return "Nothing done: another launcher for this project holds the guard, so a launcher started now would end "
+               "at once. " + report.GuardHolder;
+    case TryState::NoProbe:
+        return report.Switched ? "The probe told nothing: " + report.Problem + "."
+                               : "Nothing changed: no probe could be made: " + report.Problem + ".";
+    }
+    return "";
+}
+
 }  // namespace
 
 std::string TextReport(const CheckReport& report, int width) {
@@ -112,5 +156,16 @@ std::string TextReport(const CheckReport& report, int width) {
     AddLine(out, "Program:       ", ProgramLine(report), width);
     AddLine(out, "Outcome:       ", OutcomeLine(report), width);
     AddLine(out, "To do:         ", report.NextStep, width);
+    return out;
+}
+
+std::string TryText(const TryReport& report, int width) {
+    std::string out = Wrapped("", StateLine(report), width);
+    if (report.State == TryState::Ran) {
+        out += Wrapped("", SeenWords(report.Seen), width);
+        out += Wrapped("", PaletteWords(report.Seen), width);
+    }
+    out += Wrapped("Display: ", DisplayLine(report), width);
+    out += Wrapped("To do:   ", report.NextStep, width);
     return out;
 }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "check_report.h"
+#include "try_run.h"
 #include "wording.h"
 
 inline constexpr Wording<SettingsFileState> SettingsFileWording[] = {
@@ -58,3 +59,11 @@ inline const char* ProgramStateWord(const ProgramLook& look) {
         return "name-too-long";
     return EntryOf(ProgramStateWording, look.Probe.State).Word;
 }
+
+inline constexpr Wording<TryState> TryStateWording[] = {
+    {TryState::Ran, "ran", "the probe ran in 640 x 480, and the recorded mode went back"},
+    {TryState::Refused, "refused", "the display refuses: nothing changed"},
+    {TryState::Nothing, "nothing", "no task program is named: nothing changed"},
+    {TryState::Held, "held", "another launcher for this project holds the guard: nothing done"},
+    {TryState::NoProbe, "no-probe", "the probe told nothing"},
+};

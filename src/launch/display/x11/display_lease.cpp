@@ -250,8 +250,8 @@ void TakeLeasedRecord(const LeaseSection& section, const XConnection& x, const R
                       DisplayModeRecord& saved, HeldLease& held) {
     LeaseFile lease;
     held.InForce = DisplayModeRecord{};
-    if (ReadLease(section, held.Identity, lease) == LeaseRead::Valid && ProbeLease(lease) == LeaseHold::Unheld &&
-        LeaseApplies(lease, x, view)) {
+    // Held or not: the launchers that hold it now may all have ended by this launcher's switch.
+    if (ReadLease(section, held.Identity, lease) == LeaseRead::Valid && LeaseApplies(lease, x, view)) {
         DisplayAnswer answer = saved.Answer;
         saved = lease.Recorded;
         saved.Answer = answer;

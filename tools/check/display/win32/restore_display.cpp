@@ -24,16 +24,6 @@ DisplayModeRecord ReadMode(DWORD which) {
     return record;
 }
 
-// The same size, depth, rate and place on the desktop.
-bool SameMode(const DisplayModeRecord& one, const DisplayModeRecord& other) {
-    DEVMODEA a, b;
-    std::memcpy(&a, one.Bytes, ModeRecordSize);
-    std::memcpy(&b, other.Bytes, ModeRecordSize);
-    return a.dmPelsWidth == b.dmPelsWidth && a.dmPelsHeight == b.dmPelsHeight && a.dmBitsPerPel == b.dmBitsPerPel &&
-           a.dmDisplayFrequency == b.dmDisplayFrequency && a.dmPosition.x == b.dmPosition.x &&
-           a.dmPosition.y == b.dmPosition.y;
-}
-
 }  // namespace
 
 // The launcher's switch is made for the session only (flags 0): Windows' stored settings still

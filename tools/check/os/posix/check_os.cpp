@@ -23,6 +23,7 @@ void EndOfRun() {}
 
 bool IsPlatformHelpWord(const char*) { return false; }
 bool IsPlatformJsonWord(const char*) { return false; }
+bool IsPlatformTryWord(const char*) { return false; }
 bool IsPlatformRestoreWord(const char*) { return false; }
 const char PlatformHelpLine[] = "";
 

@@ -86,10 +86,12 @@ void EndOfRun() {
 }
 
 const char PlatformHelpLine[] = "  /?, -?      the same as --help\n  /json       the same as --json\n"
-                                "  /restore    the same as --restore\n";
+                                "  /try        the same as --try\n  /restore    the same as --restore\n";
 
 bool IsPlatformJsonWord(const char* argument) { return std::string(argument) == "/json"; }
 bool IsPlatformRestoreWord(const char* argument) { return std::string(argument) == "/restore"; }
+
+bool IsPlatformTryWord(const char* argument) { return std::string(argument) == "/try"; }
 
 bool IsPlatformHelpWord(const char* argument) {
     return std::string(argument) == "/?" || std::string(argument) == "-?";

@@ -57,3 +57,9 @@ constexpr int OutputNameCapacity = 64;
 // The name of RandR output `output` ("DVI-0"), asked of the display now on a connection of its
 // own, cut to fit; false when the display does not answer.
 bool OutputName(uint32_t output, char (&name)[OutputNameCapacity]);
+
+// The figures behind what a program sees of the display (ScreenSeen, platform_inspect.h).
+struct ScreenDetail {
+    XOpenResult Open;  // how the connection went
+    int VisualClass;   // the default visual's class (XCB_VISUAL_CLASS_*), -1 when not found
+};

@@ -455,7 +455,7 @@ TEST_F(ReplacedServer, TheRestoreLeavesTheNewServerAlone) {
     ProjectRun run("Replaced");
     ASSERT_TRUE(run.Start(Environment));
     ASSERT_EQ(run.TaskMode().rfind("640x480@", 0), 0u);
-    Replace();
+    REQUIRE_STEP(Replace());
     run.End();
     ExpectState(SecondBefore, "on the new server after the launcher");
 }
@@ -464,7 +464,7 @@ TEST_F(ReplacedServer, ALauncherOnTheNewServerKeepsALeaseOfItsOwn) {
     ProjectRun first("Before");
     ASSERT_TRUE(first.Start(Environment));
     ASSERT_EQ(first.TaskMode().rfind("640x480@", 0), 0u);
-    Replace();
+    REQUIRE_STEP(Replace());
     ProjectRun second("After");
     ASSERT_TRUE(second.Start(Environment));
     ASSERT_EQ(second.TaskMode().rfind("640x480@", 0), 0u);

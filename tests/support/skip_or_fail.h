@@ -22,9 +22,9 @@ inline bool RunningInCi() {
 
 // Runs `step`, a call to a helper that may end the test (through SKIP_OR_FAIL_UNDER_CI,
 // REQUIRE_X_SERVER or an ASSERT), and returns from the calling function too when it did: a skip
-// or a fatal failure inside a helper only ends the helper. Every call of such a helper from a test
-// body or another helper goes through this; SetUp needs none, since a body never runs after a
-// SetUp that ended the test.
+// or a fatal failure inside a helper ends only the helper, and a body that went on after a skip
+// would fail. Every call of a helper that may skip goes through this; SetUp needs none, since a
+// body never runs after a SetUp that ended the test.
 #define REQUIRE_STEP(step)                                                           \
     do {                                                                             \
         step;                                                                        \

@@ -37,9 +37,9 @@ void RunProbeSwitched(TryReport& report, DisplayModeRecord& savedMode, DisplayMo
     if (ReadFindings(place, report.Seen)) {
         report.State = TryState::Ran;
     } else {
-        report.Problem = status == -1 ? "the probe " + Quoted(place.Program) + " could not be started"
-                                      : "the probe ended with status " + std::to_string(status) +
-                                            " without telling what it saw";
+        report.Problem = status == -1
+                             ? "the probe " + Quoted(place.Program) + " could not be started"
+                             : "the probe ended with status " + std::to_string(status) + " without telling what it saw";
     }
     RemoveProbe(place);
 }
@@ -48,25 +48,35 @@ int StatusOf(const TryReport& report) {
     if (!report.Restored)
         return ExitRestoreFailed;
     switch (report.State) {
-    case TryState::Ran: return ExitTask;
-    case TryState::Refused: return ExitFallback;
-    case TryState::Nothing: return ExitNothing;
-    case TryState::Held: return ExitEndsAtOnce;
-    case TryState::NoProbe: break;
+    case TryState::Ran:
+        return ExitTask;
+    case TryState::Refused:
+        return ExitFallback;
+    case TryState::Nothing:
+        return ExitNothing;
+    case TryState::Held:
+        return ExitEndsAtOnce;
+    case TryState::NoProbe:
+        break;
     }
     return ExitTryNoProbe;
 }
 
 std::string NextStepOf(const TryReport& report) {
     if (!report.Restored)
-        return "Put the display back to " + report.Before.Text + " in the system's display settings" +
-               RestoreAdvice() + ".";
+        return "Put the display back to " + report.Before.Text + " in the system's display settings" + RestoreAdvice() +
+               ".";
     switch (report.State) {
-    case TryState::Ran: return PaletteStep(report.Seen, report.TaskProgram);
-    case TryState::Refused: return "Nothing here can give a program 256 colours: run it on a display that offers them.";
-    case TryState::Nothing: return "Name the task program in Settings.ini: #PCTaskName: \"YourProgram\".";
-    case TryState::Held: return "End the other launcher for this project, then try again.";
-    case TryState::NoProbe: break;
+    case TryState::Ran:
+        return PaletteStep(report.Seen, report.TaskProgram);
+    case TryState::Refused:
+        return "Nothing here can give a program 256 colours: run it on a display that offers them.";
+    case TryState::Nothing:
+        return "Name the task program in Settings.ini: #PCTaskName: \"YourProgram\".";
+    case TryState::Held:
+        return "End the other launcher for this project, then try again.";
+    case TryState::NoProbe:
+        break;
     }
     return "Try again; where it keeps failing, the reason above says what to change.";
 }

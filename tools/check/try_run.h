@@ -8,18 +8,18 @@
 #include "exit_status.h"
 
 enum class TryState {
-    Ran,       // the probe ran in the target mode, and the recorded mode went back
-    Refused,   // the display refuses: nothing changed; the launcher would start the fallback program
-    Nothing,   // no task program named: nothing changed; the launcher would switch nothing
-    Held,      // another launcher for the project holds the guard: nothing done
-    NoProbe,   // no probe could be made (nothing changed), or it ran and wrote nothing
+    Ran,      // the probe ran in the target mode, and the recorded mode went back
+    Refused,  // the display refuses: nothing changed; the launcher would start the fallback program
+    Nothing,  // no task program named: nothing changed; the launcher would switch nothing
+    Held,     // another launcher for the project holds the guard: nothing done
+    NoProbe,  // no probe could be made (nothing changed), or it ran and wrote nothing
 };
 
 struct TryReport {
     std::string Folder;
     std::string TaskProgram;
     TryState State = TryState::Nothing;
-    std::string Refusal;      // why the display refuses (Refused)
+    std::string Refusal;  // why the display refuses (Refused)
     std::string RefusalCode;
     std::string GuardHolder;  // how to find the launcher that holds the guard (Held)
     ModeFacts Before{};       // the mode recorded before the switch

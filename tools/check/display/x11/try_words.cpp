@@ -6,12 +6,18 @@ namespace {
 
 const char* ClassName(int visualClass) {
     switch (visualClass) {
-    case XCB_VISUAL_CLASS_STATIC_GRAY: return "StaticGray";
-    case XCB_VISUAL_CLASS_GRAY_SCALE: return "GrayScale";
-    case XCB_VISUAL_CLASS_STATIC_COLOR: return "StaticColor";
-    case XCB_VISUAL_CLASS_PSEUDO_COLOR: return "PseudoColor";
-    case XCB_VISUAL_CLASS_TRUE_COLOR: return "TrueColor";
-    case XCB_VISUAL_CLASS_DIRECT_COLOR: return "DirectColor";
+    case XCB_VISUAL_CLASS_STATIC_GRAY:
+        return "StaticGray";
+    case XCB_VISUAL_CLASS_GRAY_SCALE:
+        return "GrayScale";
+    case XCB_VISUAL_CLASS_STATIC_COLOR:
+        return "StaticColor";
+    case XCB_VISUAL_CLASS_PSEUDO_COLOR:
+        return "PseudoColor";
+    case XCB_VISUAL_CLASS_TRUE_COLOR:
+        return "TrueColor";
+    case XCB_VISUAL_CLASS_DIRECT_COLOR:
+        return "DirectColor";
     }
     return "";
 }
@@ -31,8 +37,8 @@ std::string SeenWords(const ScreenSeen& seen) {
 
 std::string SeenFields(const ScreenSeen& seen) {
     std::string visual = ClassName(seen.Detail.VisualClass);
-    return ",\"depth\":" + std::to_string(seen.BitsPerPixel) + ",\"visual_class\":" +
-           (visual.empty() ? std::string("null") : "\"" + visual + "\"");
+    return ",\"depth\":" + std::to_string(seen.BitsPerPixel) +
+           ",\"visual_class\":" + (visual.empty() ? std::string("null") : "\"" + visual + "\"");
 }
 
 std::string PaletteWords(const ScreenSeen& seen) {

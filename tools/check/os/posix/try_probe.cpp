@@ -102,8 +102,9 @@ bool MakeProbe(ProbePlace& place, std::string& problem) {
             break;
     }
     if (place.Folder.empty()) {
-        problem = "no private folder can be made for the probe in TMPDIR, /tmp or XDG_RUNTIME_DIR, on a file "
-                  "system that lets programs run";
+        problem =
+            "no private folder can be made for the probe in TMPDIR, /tmp or XDG_RUNTIME_DIR, on a file "
+            "system that lets programs run";
         return false;
     }
     place.Program = Within(place.Folder, ProbeFileName);

@@ -33,15 +33,17 @@ std::string NewFolder(std::string& problem) {
     }
     std::string parent(temp, length);
     if (!Spelt(parent)) {
-        problem = "the temporary folder's name " + Quoted(parent) + " holds characters that this computer's code page "
+        problem = "the temporary folder's name " + Quoted(parent) +
+                  " holds characters that this computer's code page "
                   "cannot spell, so no program could be started from it";
         return "";
     }
     if (parent.back() == '\\')
         parent.pop_back();
     for (int attempt = 0; attempt < 100; ++attempt) {
-        std::string folder = Within(parent, (ProbeFolderPrefix + std::to_string(GetCurrentProcessId()) + "-" +
-                                             std::to_string(attempt)).c_str());
+        std::string folder =
+            Within(parent,
+                   (ProbeFolderPrefix + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(attempt)).c_str());
         if (CreateDirectoryA(folder.c_str(), nullptr))
             return folder;
         if (GetLastError() != ERROR_ALREADY_EXISTS)

@@ -66,6 +66,7 @@ std::string FromRoot(const std::string& parts) {
 }
 
 std::vector<std::string> PlatformJsonWords() { return {"/json"}; }
+std::vector<std::string> PlatformRestoreWords() { return {"/restore"}; }
 
 // Headless Wine answers the test with DISP_CHANGE_BADMODE.
 std::string RefusalWords() { return "DISP_CHANGE_BADMODE (-2)"; }

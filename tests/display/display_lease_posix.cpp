@@ -431,7 +431,7 @@ protected:
     DisplayState SecondBefore;
 
     void SetUp() override {
-        LeaseCase::SetUp();
+        REQUIRE_STEP(LeaseCase::SetUp());
         ASSERT_TRUE(Proxy.Start(Server.Display, LauncherPath()));
         Environment[0] = "DISPLAY=" + Proxy.Display();
     }
@@ -483,7 +483,7 @@ protected:
     std::string Base;
 
     void SetUp() override {
-        LeaseCase::SetUp();
+        REQUIRE_STEP(LeaseCase::SetUp());
         ASSERT_TRUE(Xrandr("") && Xrandr("--addmode DUMMY1 800x600") &&
                     Xrandr("--output DUMMY1 --mode 800x600 --right-of DUMMY0 --primary") && Xrandr(""));
         Initial = ReadDisplayState();

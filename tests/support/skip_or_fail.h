@@ -23,8 +23,9 @@ inline bool RunningInCi() {
 // Runs `step`, a call to a helper that may end the test (through SKIP_OR_FAIL_UNDER_CI,
 // REQUIRE_X_SERVER or an ASSERT), and returns from the calling function too when it did: a skip
 // or a fatal failure inside a helper ends only the helper, and a body that went on after a skip
-// would fail. Every call of a helper that may skip goes through this; SetUp needs none, since a
-// body never runs after a SetUp that ended the test.
+// would fail. Every call of a helper that may skip goes through this, and so does a SetUp's call
+// of its base class's SetUp; a test's own SetUp needs none, since a body never runs after a SetUp
+// that ended the test.
 #define REQUIRE_STEP(step)                                                           \
     do {                                                                             \
         step;                                                                        \

@@ -85,6 +85,10 @@ void MakeStartable(const TestFolder& folder, const std::string& name);
 
 // The words of the platform's own beside --json ("/json" on Windows).
 std::vector<std::string> PlatformJsonWords();
+// The same beside --try ("/try" on Windows).
+std::vector<std::string> PlatformTryWords();
+// The same beside --restore ("/restore" on Windows).
+std::vector<std::string> PlatformRestoreWords();
 
 // Words that the tool's reason for a refused test holds on this platform; empty where another
 // test program checks them.

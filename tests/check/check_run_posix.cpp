@@ -69,7 +69,10 @@ const char LauncherFile[] = "vgalaunch";
 
 std::string FromRoot(const std::string& parts) { return "/" + parts; }
 
+std::vector<std::string> PlatformTryWords() { return {}; }
+
 std::vector<std::string> PlatformJsonWords() { return {}; }
+std::vector<std::string> PlatformRestoreWords() { return {}; }
 
 // The Linux reasons have a test program of their own beside the display code.
 std::string RefusalWords() { return ""; }

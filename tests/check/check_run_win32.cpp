@@ -65,7 +65,10 @@ std::string FromRoot(const std::string& parts) {
     return path;
 }
 
+std::vector<std::string> PlatformTryWords() { return {"/try"}; }
+
 std::vector<std::string> PlatformJsonWords() { return {"/json"}; }
+std::vector<std::string> PlatformRestoreWords() { return {"/restore"}; }
 
 // Headless Wine answers the test with DISP_CHANGE_BADMODE.
 std::string RefusalWords() { return "DISP_CHANGE_BADMODE (-2)"; }

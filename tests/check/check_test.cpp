@@ -1204,6 +1204,7 @@ std::vector<UsageCase> UsageCases() {
         {"help", {"--help"}, 0, "Usage: vgalaunch-check", ""},
         {"h", {"-h"}, 0, "  -h, --help", ""},
         {"version", {"--version"}, 0, "vgalaunch-check " VGALAUNCH_VERSION "\n", ""},
+        {"restore with json", {"--restore", "--json"}, 2, "", "--json does not go with"},
         {"try with restore", {"--try", "--restore"}, 2, "", "--try does not go with '--restore'"},
         {"help names try", {"--help"}, 0, "  --try       what a program started here really gets", ""},
     };
@@ -1216,6 +1217,21 @@ std::vector<UsageCase> UsageCases() {
         cases.push_back({"platform json word " + std::to_string(++number), {word}, 4, "\"outcome\":\"nothing\"", ""});
         cases.push_back({"help names platform json word " + std::to_string(number), {"--help"}, 0,
                          "  " + word + "       the same as --json", ""});
+    }
+    number = 0;
+    for (const std::string& word : PlatformTryWords()) {
+        cases.push_back({"platform try word " + std::to_string(++number), {word, "--restore"}, 2, "",
+                         "--try does not go with '--restore'"});
+        cases.push_back({"help names platform try word " + std::to_string(number), {"--help"}, 0,
+                         "  " + word + "        the same as --try", ""});
+    }
+    // Only as a usage error: the restore itself would change the display that other tests share.
+    number = 0;
+    for (const std::string& word : PlatformRestoreWords()) {
+        cases.push_back({"platform restore word with json " + std::to_string(++number), {"--json", word}, 2, "",
+                         "--json does not go with"});
+        cases.push_back({"help names platform restore word " + std::to_string(number), {"--help"}, 0,
+                         "  " + word + "    the same as --restore", ""});
     }
     return cases;
 }

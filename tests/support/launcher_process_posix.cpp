@@ -78,6 +78,13 @@ bool UseStandardFiles(const std::vector<std::string>& files) {
     if (options.Traced && ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0)
         _exit(126);
     std::string program = options.Program.empty() ? LauncherPath() : options.Program;
+    if (options.ThroughDescriptor) {
+        int descriptor = open(program.c_str(), O_RDONLY | O_CLOEXEC);
+        char* arguments[] = {&program[0], nullptr};
+        if (descriptor >= 0 && (descriptor == 3 || dup3(descriptor, 3, O_CLOEXEC) == 3))
+            fexecve(3, arguments, environ);
+        _exit(127);
+    }
     execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
     _exit(127);
 }

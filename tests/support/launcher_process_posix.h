@@ -25,6 +25,9 @@ struct LaunchOptions {
     std::vector<std::string> StandardFiles;
     std::string Program;                   // empty: the launcher as built
     bool WithoutProc = false;              // /proc hidden from it (an empty file system in its place)
+    // Started by fexecve from descriptor 3, closed on exec: the name it is started by, "/dev/fd/3",
+    // is by then the name of whatever file the launcher opens on 3.
+    bool ThroughDescriptor = false;
 };
 
 // Starts the launcher in `folder`. Core dumps are off for it and what it starts.

@@ -218,6 +218,25 @@ INSTANTIATE_TEST_SUITE_P(Limits, LauncherAsItsOwnProgram,
                              OwnProgram{"TaskIsAHardLinkWithoutProc", true, Kind::HardLink, false, 1, true}),
                          ByCaseName());
 
+// Started by fexecve, the launcher's start-up name is "/dev/fd/3", which by the time it tests its
+// program names its own guard's lock file: it still knows its own file and starts no second
+// launcher, which would only find the guard taken.
+TEST_F(LimitTest, LauncherStartedThroughADescriptorStillKnowsItsOwnFile) {
+    Folder.Write("Settings.ini", SettingsFor("Limits through a descriptor " + std::to_string(getpid())));
+    fs::create_hard_link(LauncherPath(), Folder.At(FallbackFile));
+    LaunchOptions options;
+    options.Environment = {"DISPLAY", "ASAN_OPTIONS=detect_leaks=0:abort_on_error=1"};
+    options.ThroughDescriptor = true;
+    int processes = -1;
+    std::string problem;
+    if (!CountProcessesOfRun(Folder.Path, options, 16, processes, problem)) {
+        if (geteuid() == 0)
+            FAIL() << problem;
+        SKIP_OR_FAIL_UNDER_CI(problem);
+    }
+    EXPECT_EQ(processes, ProcessesPerLauncher(false)) << "the launcher started its own file";
+}
+
 class SmallStack : public LimitTest, public ::testing::WithParamInterface<bool> {};
 
 // A settings file long enough for many reads, and a stack limit of 64 KiB.

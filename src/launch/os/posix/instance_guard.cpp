@@ -88,10 +88,12 @@ int OpenPrivateFolder(int parent, const char* name, GuardAnswer& answer) {
     answer.Folder = GuardFolderVerdict::CannotOpen;
     if (parent < 0)
         return -1;
-    // A folder just made has the umask's mode, set right below; a mode that cannot be set is refused
-    // by the check below like any other.
-    mkdirat(parent, name, 0700);
+    // Made only where it is missing, as it is on the first run alone. A folder just made has the
+    // umask's mode, set right below; a mode that cannot be set is refused by the check below like
+    // any other.
     int folder = openat(parent, name, O_PATH | O_NOFOLLOW | O_CLOEXEC);
+    if (folder < 0 && errno == ENOENT && (mkdirat(parent, name, 0700) == 0 || errno == EEXIST))
+        folder = openat(parent, name, O_PATH | O_NOFOLLOW | O_CLOEXEC);
     struct stat status;
     bool known = folder >= 0 && fstat(folder, &status) == 0;
     // The parent is trusted: no other user can put another folder in this one's place meanwhile.

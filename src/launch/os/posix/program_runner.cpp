@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <sched.h>
 #include <signal.h>
+#include <string.h>
 #include <sys/auxv.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -41,12 +42,17 @@ int StatusOf(int waitStatus) {
 }
 
 // The launcher's own file, under whatever name or link: starting it would start a chain of
-// launchers, each waiting for the next. Without /proc, the file is the one it was started by, a
-// name relative to the starting folder, which the launcher never leaves.
+// launchers, each waiting for the next. The file is the one it was started by, a name relative to
+// the starting folder, which the launcher never leaves; /proc/self/exe where that name leads
+// nowhere (a file removed since) or is a descriptor's, "/dev/fd/N" from fexecve, whose number may
+// be another file's by now. The name is looked up first because the first look into /proc costs
+// a fresh process more than the rest of its checks.
 bool IsLauncherItself(const struct stat& program) {
     struct stat own;
     const char* started = reinterpret_cast<const char*>(getauxval(AT_EXECFN));
-    bool known = stat("/proc/self/exe", &own) == 0 || (started && stat(started, &own) == 0);
+    const char DescriptorNames[] = "/dev/fd/";
+    bool named = started && strncmp(started, DescriptorNames, sizeof DescriptorNames - 1) != 0;
+    bool known = (named && stat(started, &own) == 0) || stat("/proc/self/exe", &own) == 0;
     return known && own.st_dev == program.st_dev && own.st_ino == program.st_ino;
 }
 

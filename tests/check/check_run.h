@@ -85,6 +85,8 @@ void MakeStartable(const TestFolder& folder, const std::string& name);
 
 // The words of the platform's own beside --json ("/json" on Windows).
 std::vector<std::string> PlatformJsonWords();
+// The same beside --try ("/try" on Windows).
+std::vector<std::string> PlatformTryWords();
 // The same beside --restore ("/restore" on Windows).
 std::vector<std::string> PlatformRestoreWords();
 

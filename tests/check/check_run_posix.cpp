@@ -69,6 +69,8 @@ const char LauncherFile[] = "vgalaunch";
 
 std::string FromRoot(const std::string& parts) { return "/" + parts; }
 
+std::vector<std::string> PlatformTryWords() { return {}; }
+
 std::vector<std::string> PlatformJsonWords() { return {}; }
 std::vector<std::string> PlatformRestoreWords() { return {}; }
 

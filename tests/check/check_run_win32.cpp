@@ -65,6 +65,8 @@ std::string FromRoot(const std::string& parts) {
     return path;
 }
 
+std::vector<std::string> PlatformTryWords() { return {"/try"}; }
+
 std::vector<std::string> PlatformJsonWords() { return {"/json"}; }
 std::vector<std::string> PlatformRestoreWords() { return {"/restore"}; }
 

@@ -262,6 +262,7 @@ std::string Utf16(const std::string& text) {
 
 const std::string BeforeTask = "#ProjectName: \"Advice\"\n#V: 1\n";
 
+// clang-format off
 const std::vector<SettingsCase> SettingsCases = {
     {"worked example", SettingsFor("Check Demo"), "Check Demo", "Demo.exe", {}},
     {"unquoted task value", "#ProjectName: \"P\"\n#V: 1\n#PCTaskName: Demo\n", "P", "emo.exe", {"task-value-unquoted"}},
@@ -331,6 +332,7 @@ const std::vector<SettingsCase> SettingsCases = {
     {"project name with a backslash", "#ProjectName: \"a\\b\"\n#V: 1\n#PCTaskName: \"T\"\n", "a\\b", "T.exe",
      GuardRefusesBackslash() ? Kinds{"guard-not-taken"} : Kinds{}, "No guard is taken"},
 };
+// clang-format on
 
 // The warning's kind is one of the table's, one that arises here, with a line where it is about a
 // place in the file and none where not.
@@ -361,6 +363,7 @@ struct AdviceCase {
     std::string NotSays = "";           // advice that would be wrong
 };
 
+// clang-format off
 const std::vector<AdviceCase> AdviceCases = {
     {"two letters swapped", BeforeTask + "#PCTaskNmae: \"Demo\"\n", {"key-misspelt", "task-key-missing"},
      "#PCTaskNmae:", 3, "it is misspelt", "Write it as #PCTaskName: \"Demo\"."},
@@ -404,6 +407,7 @@ const std::vector<AdviceCase> AdviceCases = {
      {"task-name-blank"}, "\"C:\\Program Files\\Demo\"", 3, "The blank is in the folder \"C:\\Program Files\"",
      "write the name alone: #PCTaskName: \"Demo\".", "without blanks"},
 };
+// clang-format on
 
 // The case's bytes with the project name "Advice" as one of the test's own: the cases run at once,
 // and each check takes its project's guard for a moment.
@@ -1193,6 +1197,7 @@ struct UsageCase {
     std::string ErrHas;
 };
 
+// clang-format off
 std::vector<UsageCase> UsageCases() {
     std::vector<UsageCase> cases = {
         {"unknown option", {"--bogus"}, 2, "", "'--bogus'"},
@@ -1218,6 +1223,13 @@ std::vector<UsageCase> UsageCases() {
         cases.push_back({"help names platform json word " + std::to_string(number), {"--help"}, 0,
                          "  " + word + "       the same as --json", ""});
     }
+    number = 0;
+    for (const std::string& word : PlatformTryWords()) {
+        cases.push_back({"platform try word " + std::to_string(++number), {word, "--restore"}, 2, "",
+                         "--try does not go with '--restore'"});
+        cases.push_back({"help names platform try word " + std::to_string(number), {"--help"}, 0,
+                         "  " + word + "        the same as --try", ""});
+    }
     // Only as a usage error: the restore itself would change the display that other tests share.
     number = 0;
     for (const std::string& word : PlatformRestoreWords()) {
@@ -1228,6 +1240,7 @@ std::vector<UsageCase> UsageCases() {
     }
     return cases;
 }
+// clang-format on
 
 class CheckUsage : public CheckTest, public ::testing::WithParamInterface<UsageCase> {};
 

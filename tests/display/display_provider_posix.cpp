@@ -231,7 +231,7 @@ protected:
     std::string ServerArguments() const override { return "8 xvfb --auth " + Cookies.At("server"); }
     void SetUp() override {
         WriteCookieFile(Cookies.At("server"), "0123456789abcdef");
-        ServerTest::SetUp();
+        REQUIRE_STEP(ServerTest::SetUp());
     }
 };
 

@@ -19,6 +19,7 @@ struct SequenceCase {
     bool SavedModeMissing = false;
 };
 
+// clang-format off
 const SequenceCase SequenceCases[] = {
     {"Accepted", DemoSettings, false, GuardState::Owned, true,
      {"OpenSettingsFile", "CloseSettingsFile", "CreateInstanceGuard 'Demo Project'", "SaveCurrentMode",
@@ -52,6 +53,7 @@ const SequenceCase SequenceCases[] = {
       "TestTargetMode", "NamesMode saved", "RunProgramAndWait Morlix.exe 'arg'", "ReleaseInstanceGuard 42"},
      true},
 };
+// clang-format on
 
 class SequenceTable : public ::testing::TestWithParam<SequenceCase> {};
 

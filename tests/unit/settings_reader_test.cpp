@@ -45,6 +45,7 @@ struct ReaderCase {
 
 std::string Repeat(char byte, size_t count) { return std::string(count, byte); }
 
+// clang-format off
 const ReaderCase ReaderCases[] = {
     {"WorkedExample", "#ProjectName: \"Demo Project\"\r\n#Other: 2\r\n#PCTaskName: \"Demo\"\r\n", "Demo Project",
      "Demo.exe"},
@@ -98,6 +99,7 @@ const ReaderCase ReaderCases[] = {
      Repeat('p', 60) + " ab", ""},
     {"ProjectPieceOfLongTokenHeldBytes", "#ProjectName: \"" + Repeat('p', 120) + " #x", Repeat('p', 78) + " ", ""},
 };
+// clang-format on
 
 class ReaderTable : public ::testing::TestWithParam<ReaderCase> {};
 

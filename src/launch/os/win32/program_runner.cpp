@@ -98,10 +98,19 @@ constexpr DWORD WideNameCapacity = 32768;
 constexpr int PrefixRoom = 8;
 using WideName = wchar_t[PrefixRoom + WideNameCapacity];
 
-// The volume and index of the file whose full name, `length` characters, starts at PrefixRoom in
-// `name`, read through a handle that asks for no access at all. The name gets the "\\?\" form, so
-// that a name of MAX_PATH or more opens too.
-bool Identify(WideName& name, DWORD length, BY_HANDLE_FILE_INFORMATION& information) {
+// A file's volume and id, and its full name in the "\\?\" form. A file system that keeps 128-bit
+// ids (ReFS, whose 64-bit indexes need not be unique) gives them through FileIdInfo (Windows 8 and
+// later); before that, or where it is refused, the 64-bit index stands in.
+struct FileIdentity {
+    ULONGLONG Volume;
+    unsigned char Id[16];
+    const wchar_t* FullName;  // within the name it was identified by
+};
+
+// Identifies the file whose full name, `length` characters, starts at PrefixRoom in `name`,
+// through a handle that asks for no access at all. The name gets the "\\?\" form, so that a name
+// of MAX_PATH or more opens too.
+bool Identify(WideName& name, DWORD length, FileIdentity& identity) {
     if (length == 0 || length >= WideNameCapacity)
         return false;
     wchar_t* full = name + PrefixRoom;
@@ -119,27 +128,49 @@ bool Identify(WideName& name, DWORD length, BY_HANDLE_FILE_INFORMATION& informat
                               FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE)
         return false;
-    bool known = GetFileInformationByHandle(file, &information) != 0;
+    memset(&identity, 0, sizeof identity);
+    identity.FullName = full;
+    FILE_ID_INFO id;
+    BY_HANDLE_FILE_INFORMATION information;
+    bool known = true;
+    if (GetFileInformationByHandleEx(file, FileIdInfo, &id, sizeof id)) {
+        identity.Volume = id.VolumeSerialNumber;
+        memcpy(identity.Id, &id.FileId, sizeof identity.Id);
+    } else if (GetFileInformationByHandle(file, &information)) {
+        identity.Volume = information.dwVolumeSerialNumber;
+        memcpy(identity.Id, &information.nFileIndexLow, sizeof information.nFileIndexLow);
+        memcpy(identity.Id + 4, &information.nFileIndexHigh, sizeof information.nFileIndexHigh);
+    } else {
+        known = false;
+    }
     CloseHandle(file);
     return known;
 }
 
-// The launcher's own file, under whatever name or link, compared by volume and file index:
-// starting it would start a chain of launchers, each waiting for the next. Both names are taken
-// wide: the resolved name as CreateProcessA reads it, through the ANSI code page, and the
-// launcher's own in full, which the ANSI form would spell with "?" where a folder's name holds
-// characters outside that code page.
+// One file by volume and id. An id of all zeros tells nothing (some network file systems give it
+// to every file): the full names, normalised by GetFullPathNameW, are compared instead, ignoring
+// case as Windows does.
+bool SameFile(const FileIdentity& one, const FileIdentity& other) {
+    static const unsigned char NoId[sizeof one.Id] = {};
+    if (memcmp(one.Id, NoId, sizeof NoId) == 0 || memcmp(other.Id, NoId, sizeof NoId) == 0)
+        return CompareStringOrdinal(one.FullName, -1, other.FullName, -1, TRUE) == CSTR_EQUAL;
+    return one.Volume == other.Volume && memcmp(one.Id, other.Id, sizeof one.Id) == 0;
+}
+
+// The launcher's own file, under whatever name or link: starting it would start a chain of
+// launchers, each waiting for the next. Both names are taken wide: the resolved name as
+// CreateProcessA reads it, through the ANSI code page, and the launcher's own in full, which the
+// ANSI form would spell with "?" where a folder's name holds characters outside that code page.
 bool IsLauncherItself(const char* resolved) {
     wchar_t program[MAX_PATH];  // the room the core resolves a name in
     if (MultiByteToWideChar(CP_ACP, 0, resolved, -1, program, MAX_PATH) == 0)
         return false;
-    WideName name;
-    BY_HANDLE_FILE_INFORMATION found, launcher;
-    if (!Identify(name, GetFullPathNameW(program, WideNameCapacity, name + PrefixRoom, nullptr), found) ||
-        !Identify(name, GetModuleFileNameW(nullptr, name + PrefixRoom, WideNameCapacity), launcher))
-        return false;
-    return found.dwVolumeSerialNumber == launcher.dwVolumeSerialNumber &&
-           found.nFileIndexHigh == launcher.nFileIndexHigh && found.nFileIndexLow == launcher.nFileIndexLow;
+    WideName foundName, launcherName;
+    FileIdentity found, launcher;
+    return Identify(foundName, GetFullPathNameW(program, WideNameCapacity, foundName + PrefixRoom, nullptr), found) &&
+           Identify(launcherName, GetModuleFileNameW(nullptr, launcherName + PrefixRoom, WideNameCapacity),
+                    launcher) &&
+           SameFile(found, launcher);
 }
 
 }  // namespace

@@ -78,7 +78,7 @@ int main(int argc, char** argv) {
     }
     for (const Variant& variant : variants)
         std::printf("%s\t%.0f\t%.0f\t%.0f\t%.3f\t%.3f\t%.3f\n", variant.Label.c_str(), At(variant.Times, 0.5),
-                    At(variant.Times, 0.25), At(variant.Times, 0.75), At(variant.Ratios, 0.5),
-                    At(variant.Ratios, 0.25), At(variant.Ratios, 0.75));
+                    At(variant.Times, 0.25), At(variant.Times, 0.75), At(variant.Ratios, 0.5), At(variant.Ratios, 0.25),
+                    At(variant.Ratios, 0.75));
     return 0;
 }

@@ -31,7 +31,8 @@ std::string Block(unsigned index) {
                   "#Palette: %u %u %u 255 128 64 32 16 8 4 2 1 0\r\n"
                   "#Note: \"Keys are read byte for byte; a value may span lines\"\r\n"
                   "\t#Speed:\t%u\t#Lives:  3  #Bonus: %u\r\n"
-                  "#Text: \"Willkommen zur\xfc""ck, Spieler %u!\"\n",
+                  "#Text: \"Willkommen zur\xfc"
+                  "ck, Spieler %u!\"\n",
                   index, index, index % 10000, index % 100, index % 256, (index * 7) % 256, (index * 13) % 256,
                   index % 9 + 1, index * 100, index);
     return text;
@@ -42,7 +43,8 @@ int Generate(long long bytes, const char* path) {
     if (!out)
         return 1;
     std::string head = "#ProjectName: \"Early Name\"\r\n#Version: 2\r\n#PCTaskName: \"Early\"\r\n";
-    std::string tail = std::string("#ProjectName: \"") + ExpectedProject + "\"\r\n#Version: 2\r\n#PCTaskName: \"Demo\"\r\n";
+    std::string tail =
+        std::string("#ProjectName: \"") + ExpectedProject + "\"\r\n#Version: 2\r\n#PCTaskName: \"Demo\"\r\n";
     std::fwrite(head.data(), 1, head.size(), out);
     long long written = static_cast<long long>(head.size() + tail.size());
     std::string chunk;
@@ -77,7 +79,8 @@ int Scan(const char* folder, int runs) {
         LaunchSettings settings = ReadLaunchSettings();
         std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
         seconds.push_back(took.count());
-        if (std::strcmp(settings.ProjectName, ExpectedProject) != 0 || std::strcmp(settings.TaskProgram, ExpectedTask) != 0) {
+        if (std::strcmp(settings.ProjectName, ExpectedProject) != 0 ||
+            std::strcmp(settings.TaskProgram, ExpectedTask) != 0) {
             std::fprintf(stderr, "wrong result: '%s' '%s'\n", settings.ProjectName, settings.TaskProgram);
             return 1;
         }

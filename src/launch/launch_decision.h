@@ -17,9 +17,9 @@ struct LaunchAnswers {
 enum class StartedProgram { None, Task, Fallback };
 
 struct LaunchDecision {
-    bool EndsAtOnce;        // another launcher holds the guard: nothing more is asked or done
-    bool TargetAccepted;    // the target mode can be set and the mode in force put back afterwards
-    bool SwitchDisplay;     // the target mode for the program's run, then the recorded mode again
+    bool EndsAtOnce;      // another launcher holds the guard: nothing more is asked or done
+    bool TargetAccepted;  // the target mode can be set and the mode in force put back afterwards
+    bool SwitchDisplay;   // the target mode for the program's run, then the recorded mode again
     StartedProgram Program;
 };
 

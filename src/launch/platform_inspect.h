@@ -27,11 +27,11 @@ inline GuardState ProbeGuard(const char* name, GuardAnswer* answer = nullptr) {
 // What a program started now sees of the display, asked as such a program asks it: for a
 // program that a tool starts in place of the task program.
 struct ScreenSeen {
-    bool Known;          // false: there is no display to ask
-    int Width, Height;   // the screen, in pixels
-    int BitsPerPixel;    // Windows: BITSPIXEL x PLANES; Linux: the root window's depth
-    bool Palette;        // its colours are a palette the program sets (RC_PALETTE; a PseudoColor or
-                         // GrayScale default visual)
+    bool Known;           // false: there is no display to ask
+    int Width, Height;    // the screen, in pixels
+    int BitsPerPixel;     // Windows: BITSPIXEL x PLANES; Linux: the root window's depth
+    bool Palette;         // its colours are a palette the program sets (RC_PALETTE; a PseudoColor or
+                          // GrayScale default visual)
     ScreenDetail Detail;  // the platform's own figures (platform_answers.h)
 };
 void SeeScreen(ScreenSeen& seen);

@@ -9,8 +9,8 @@ struct LaunchSettings {
     char TaskProgram[SettingsTextCapacity];
 };
 
-extern const char TaskKey[];           // "#PCTaskName:"
-extern const char ProjectKey[];        // "#ProjectName:"
+extern const char TaskKey[];     // "#PCTaskName:"
+extern const char ProjectKey[];  // "#ProjectName:"
 
 // The most bytes the reader asks of its source at a time: its read buffer, small enough for the
 // launcher to run on a 64 KiB stack.
@@ -28,18 +28,18 @@ struct ByteSource {
 // Each event comes with the bytes named here; the token events pass the held token, which is not
 // terminated.
 enum class SettingsEvent {
-    TextRead,            // the next piece of the text as the scan reads it, not terminated: the pieces
-                         // in order are every byte the scan sees, up to the end or the first 0x1A
-    TokenSkipped,        // a token that is no key and no value
-    TokenCut,            // a token longer than 79 bytes: its first 79, which are all that is held
-    TaskKeyAtEnd,        // "#PCTaskName:" with no value token after it: no bytes (null, 0)
-    TaskValueTaken,      // the value token of "#PCTaskName:"; TaskProgram is now set from it
-    TaskValueRefused,    // a value token too long to hold with ".exe": TaskProgram is now empty
-    ProjectKeySeen,      // the token "#ProjectName:", which starts a project name
-    ProjectPieceTaken,   // a token appended to the project name
-    ProjectNameCut,      // the gathered project name, 79 bytes: it reached the limit, the rest is lost
-    ProjectEndDropped,   // the token beginning with '#' that ended a project name, dropped unexamined
-    ProjectValueEnded,   // the finished ProjectName, terminated, and its length
+    TextRead,           // the next piece of the text as the scan reads it, not terminated: the pieces
+                        // in order are every byte the scan sees, up to the end or the first 0x1A
+    TokenSkipped,       // a token that is no key and no value
+    TokenCut,           // a token longer than 79 bytes: its first 79, which are all that is held
+    TaskKeyAtEnd,       // "#PCTaskName:" with no value token after it: no bytes (null, 0)
+    TaskValueTaken,     // the value token of "#PCTaskName:"; TaskProgram is now set from it
+    TaskValueRefused,   // a value token too long to hold with ".exe": TaskProgram is now empty
+    ProjectKeySeen,     // the token "#ProjectName:", which starts a project name
+    ProjectPieceTaken,  // a token appended to the project name
+    ProjectNameCut,     // the gathered project name, 79 bytes: it reached the limit, the rest is lost
+    ProjectEndDropped,  // the token beginning with '#' that ended a project name, dropped unexamined
+    ProjectValueEnded,  // the finished ProjectName, terminated, and its length
 };
 
 struct SettingsNotice {

@@ -212,8 +212,8 @@ TEST(CheckDocuments, QuoteTheExitStatusesTheToolLists) {
                 Plain(StartsWith(entry.second, launcher) ? entry.second.substr(launcher.size()) : entry.second);
             auto quoted = document.Quoted.find(entry.first);
             std::string words = quoted == document.Quoted.end() ? "" : Plain(quoted->second);
-            EXPECT_NE(words.find(meaning), std::string::npos) << entry.first << ": \"" << words << "\" lacks \""
-                                                              << meaning << "\"";
+            EXPECT_NE(words.find(meaning), std::string::npos)
+                << entry.first << ": \"" << words << "\" lacks \"" << meaning << "\"";
         }
     }
     // On Windows there is never a display lease, so README.txt quotes the report's statuses alone.

@@ -24,10 +24,12 @@ struct FolderCase {
 };
 
 const FolderCase FolderCases[] = {
-    {"open to others", [](const std::string& f) {
+    {"open to others",
+     [](const std::string& f) {
          mkdir(f.c_str(), 0755);
          chmod(f.c_str(), 0755);
-     }, "has mode 755", "folder-wrong-mode"},
+     },
+     "has mode 755", "folder-wrong-mode"},
     {"a symbolic link", [](const std::string& f) { ASSERT_EQ(symlink("/tmp", f.c_str()), 0); }, "is a symbolic link",
      "folder-symbolic-link"},
     {"a file", [](const std::string& f) { std::ofstream{f}; }, "is no folder", "folder-not-a-folder"},
@@ -75,10 +77,12 @@ const RuntimeCase RuntimeCases[] = {
     {"a private folder", [](const std::string&) {}, true, "is a folder of this user's own with mode 700"},
     {"not set", nullptr, false, "XDG_RUNTIME_DIR is not set"},
     {"missing", [](const std::string& r) { rmdir(r.c_str()); }, false, "does not exist"},
-    {"a file", [](const std::string& r) {
+    {"a file",
+     [](const std::string& r) {
          rmdir(r.c_str());
          std::ofstream{r};
-     }, false, "is no folder"},
+     },
+     false, "is no folder"},
     {"open to others", [](const std::string& r) { chmod(r.c_str(), 0755); }, false, "has mode 755, not 700"},
 };
 

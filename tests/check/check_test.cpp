@@ -93,15 +93,18 @@ std::string StrictnessProblem(const std::string& text) {
     }
     std::vector<std::set<std::string>> keys;
     std::string twice;
-    json read = json::parse(text, [&](int, json::parse_event_t event, json& parsed) {
-        if (event == json::parse_event_t::object_start)
-            keys.emplace_back();
-        else if (event == json::parse_event_t::object_end)
-            keys.pop_back();
-        else if (event == json::parse_event_t::key && !keys.back().insert(parsed.get<std::string>()).second)
-            twice = parsed.get<std::string>();
-        return true;
-    }, false);
+    json read = json::parse(
+        text,
+        [&](int, json::parse_event_t event, json& parsed) {
+            if (event == json::parse_event_t::object_start)
+                keys.emplace_back();
+            else if (event == json::parse_event_t::object_end)
+                keys.pop_back();
+            else if (event == json::parse_event_t::key && !keys.back().insert(parsed.get<std::string>()).second)
+                twice = parsed.get<std::string>();
+            return true;
+        },
+        false);
     if (read.is_discarded())
         return "not JSON";
     return twice.empty() ? "" : "the field " + twice + " twice in one object";
@@ -153,9 +156,7 @@ std::vector<std::string> WarningItems(const std::string& report) {
     return items;
 }
 
-bool IsEmptyFolder(const std::string& path) {
-    return std::filesystem::is_empty(std::filesystem::path(path));
-}
+bool IsEmptyFolder(const std::string& path) { return std::filesystem::is_empty(std::filesystem::path(path)); }
 
 // What --try says the probe got, in the form of the fixture's "screen" record.
 std::string SeenInTry(const json& tried) {
@@ -414,8 +415,9 @@ const std::vector<AdviceCase> AdviceCases = {
 std::string WithOwnProject(const std::string& bytes, const std::string& project) {
     const std::string shared = "#ProjectName: \"Advice\"";
     size_t at = bytes.find(shared);
-    return at == std::string::npos ? bytes : bytes.substr(0, at) + "#ProjectName: \"" + project + "\"" +
-                                                 bytes.substr(at + shared.size());
+    return at == std::string::npos
+               ? bytes
+               : bytes.substr(0, at) + "#ProjectName: \"" + project + "\"" + bytes.substr(at + shared.size());
 }
 
 class CheckAdvice : public CheckTest, public ::testing::WithParamInterface<AdviceCase> {};
@@ -561,8 +563,8 @@ struct FallbackCase {
 const FallbackCase FallbackCases[] = {
     {"fallback present", [](const TestFolder& f) { f.AddFixture(FallbackFile); }, 3, "startable", "fallback"},
     {"fallback missing", [](const TestFolder&) {}, 4, "missing", "nothing"},
-    {"fallback is a directory", [](const TestFolder& f) { std::filesystem::create_directory(f.At(FallbackFile)); },
-     4, "directory", "nothing"},
+    {"fallback is a directory", [](const TestFolder& f) { std::filesystem::create_directory(f.At(FallbackFile)); }, 4,
+     "directory", "nothing"},
     {"fallback is no program", [](const TestFolder& f) { WriteNonProgram(f, FallbackFile); }, 4, "not-startable",
      "nothing"},
 };
@@ -609,8 +611,7 @@ const TaskLookCase TaskLookCases[] = {
     {"missing", "", [](const TestFolder&) {}, "missing", ": missing"},
     {"a directory", "", [](const TestFolder& f) { std::filesystem::create_directory(f.At(TaskFile)); }, "directory",
      "a directory"},
-    {"no program", "", [](const TestFolder& f) { WriteNonProgram(f, TaskFile); }, "not-startable",
-     "cannot be started"},
+    {"no program", "", [](const TestFolder& f) { WriteNonProgram(f, TaskFile); }, "not-startable", "cannot be started"},
     {".exe twice", "#ProjectName: \"Advice\"\n#V: 1\n#PCTaskName: \"Demo.exe\"\n",
      [](const TestFolder& f) { f.AddFixture(TaskFile); }, "missing", "\"Demo.exe.exe\""},
     {"none named", "#ProjectName: \"Advice\"\n", [](const TestFolder& f) { f.AddFixture(TaskFile); }, "none",
@@ -893,9 +894,10 @@ TEST_P(CheckTaskFolder, ATaskInAFolderBelowRunsInTheLaunchersFolder) {
     EXPECT_EQ(Text(report["task"]["resolved"]), "game" + (separator == "/" ? separator : Separator) + "Demo.exe");
     EXPECT_EQ(Text(report["task"]["runs_in"]), Text(report["folder"]));
     std::string text = Run(Folder).Out;
-    EXPECT_NE(LineOf(text, "Task program:")
-                  .find("it runs with the launcher's folder, \"" + Text(report["folder"]) + "\", as its current folder"),
-              std::string::npos)
+    EXPECT_NE(
+        LineOf(text, "Task program:")
+            .find("it runs with the launcher's folder, \"" + Text(report["folder"]) + "\", as its current folder"),
+        std::string::npos)
         << text;
 }
 
@@ -927,8 +929,9 @@ TEST_F(CheckTest, SaysWhereSettingsIsWhenTheLauncherStartsElsewhere) {
     EXPECT_NE(Text(report["next_step"]).find(gameFolder), std::string::npos) << Text(report["next_step"]);
 
     std::string here = RunCheckAt(check, game.Path, {}, Environment).Out;
-    EXPECT_EQ(LineOf(here, "Outcome:"), "Outcome:       the launcher would start the fallback program \"Morlix.exe\" "
-                                        "(exit status 3), when the launcher starts in this folder");
+    EXPECT_EQ(LineOf(here, "Outcome:"),
+              "Outcome:       the launcher would start the fallback program \"Morlix.exe\" "
+              "(exit status 3), when the launcher starts in this folder");
     EXPECT_EQ(LineOf(here, "Warnings:"), "Warnings:      none");
 }
 
@@ -1039,8 +1042,9 @@ class CheckWidth : public CheckTest, public ::testing::WithParamInterface<WidthC
 
 TEST_P(CheckWidth, WrapsTheTextToTheConsoleAndEndsWithTheThingToDo) {
     const WidthCase& c = GetParam();
-    Folder.Write("Settings.ini", "#ProjectName: Demo of a Long Project Name\n#V: 1\n#PCTaskNmae: \"Demo\"\n"
-                                 "#PCTaskName: \"Old Game\"\n#PCTaskName: 'Demo'\n; #ProjectName: \"Other\"\n");
+    Folder.Write("Settings.ini",
+                 "#ProjectName: Demo of a Long Project Name\n#V: 1\n#PCTaskNmae: \"Demo\"\n"
+                 "#PCTaskName: \"Old Game\"\n#PCTaskName: 'Demo'\n; #ProjectName: \"Other\"\n");
     json report = Json();
     std::vector<std::string> environment = Environment;
     environment.push_back(c.Columns);
@@ -1049,8 +1053,7 @@ TEST_P(CheckWidth, WrapsTheTextToTheConsoleAndEndsWithTheThingToDo) {
     std::string line, last;
     while (std::getline(lines, line)) {
         bool oneWord = line.find(' ', line.find_first_not_of(' ', line.find(':') + 1)) == std::string::npos;
-        EXPECT_TRUE(line.size() < c.Width || oneWord || line.find(Text(report["folder"])) != std::string::npos)
-            << line;
+        EXPECT_TRUE(line.size() < c.Width || oneWord || line.find(Text(report["folder"])) != std::string::npos) << line;
         last = line.rfind(" ", 0) == 0 ? last : line;
     }
     EXPECT_EQ(last.rfind("To do:", 0), 0u) << text;
@@ -1078,13 +1081,15 @@ TEST_F(CheckTest, ShowsCharactersWhereTheConsoleCanAndGivesTheTextBesideTheBytes
     Folder.Write("Settings.ini", "#ProjectName: \"Caf\xC3\xA9\"\n#V: 1\n#PCTaskName: \"T\"\n");
     EXPECT_EQ(Json()["project_name_text"], nlohmann::json("Caf\xC3\xA9"));
 
-    Folder.Write("Settings.ini", "#ProjectName: \"Caf\xC3\xA9 \xC2\xA0\x01\"\n#V: 1\n#PCTaskName: \"D\xC3\xA9mo \xE9\"\n");
+    Folder.Write("Settings.ini",
+                 "#ProjectName: \"Caf\xC3\xA9 \xC2\xA0\x01\"\n#V: 1\n#PCTaskName: \"D\xC3\xA9mo \xE9\"\n");
     std::vector<std::string> environment = Environment;
     bool shows = ShowsCharacters(environment);
     std::string text = RunCheck(Folder.Path, {}, environment).Out;
     EXPECT_EQ(LineOf(text, "ProjectName:"), shows ? "ProjectName:   \"Caf\xC3\xA9 \\xC2\\xA0\\x01\""
-                                                 : "ProjectName:   \"Caf\\xC3\\xA9 \\xC2\\xA0\\x01\"");
-    EXPECT_EQ(LineOf(text, "TaskProgram:"), shows ? "TaskProgram:   \"D\xC3\xA9mo.exe\"" : "TaskProgram:   \"D\\xC3\\xA9mo.exe\"");
+                                                  : "ProjectName:   \"Caf\\xC3\\xA9 \\xC2\\xA0\\x01\"");
+    EXPECT_EQ(LineOf(text, "TaskProgram:"),
+              shows ? "TaskProgram:   \"D\xC3\xA9mo.exe\"" : "TaskProgram:   \"D\\xC3\\xA9mo.exe\"");
 }
 
 // A program of the MS-DOS or 16-bit Windows kind: what could run it.
@@ -1349,8 +1354,9 @@ TEST_P(CheckAcceptedDisplay, GoesForTheTaskProgram) {
     EXPECT_EQ(Text(report["display"]["action"]), c.Action);
     EXPECT_EQ(Text(report["display"]["refusal"]), "");
     EXPECT_TRUE(Flag(report["display"]["known"]));
-    EXPECT_NE(Text(report["display"]["current"]).find(std::to_string(Number(report["display"]["width"])) + "x" +
-                                                    std::to_string(Number(report["display"]["height"]))),
+    EXPECT_NE(Text(report["display"]["current"])
+                  .find(std::to_string(Number(report["display"]["width"])) + "x" +
+                        std::to_string(Number(report["display"]["height"]))),
               std::string::npos)
         << report["display"].dump();
     std::string text = Run(Folder).Out;
@@ -1417,7 +1423,6 @@ TEST_F(CheckTest, TryWhileALauncherHoldsTheGuardDoesNothing) {
     EXPECT_TRUE(Folder.Runs(TaskFile).empty());
     EXPECT_EQ(Folder.Runs(FallbackFile).size(), 1u) << "only the launcher started a program";
 }
-
 
 class CheckAcceptedDisplayTry : public CheckTest {
 protected:

@@ -113,9 +113,9 @@ std::string ProjectOfThisTest() {
 TEST(CheckWindows, ReadsTheTaskProgramsCompatibilityLayers) {
     struct Case {
         const char* Name;
-        const char* ThisUser;   // HKCU's value, null: none
-        const char* AllUsers;   // HKLM's value, null: none
-        const char* ValueFor;   // the program the values are named by
+        const char* ThisUser;  // HKCU's value, null: none
+        const char* AllUsers;  // HKLM's value, null: none
+        const char* ValueFor;  // the program the values are named by
         std::vector<std::string> Layers;
     };
     const Case cases[] = {
@@ -158,8 +158,9 @@ TEST(CheckWindows, ReadsTheTaskProgramsCompatibilityLayers) {
 // the display driver's alone. The version is Windows' own (RtlGetVersion), which the manifest,
 // naming Windows 7 at most, does not change.
 TEST(CheckWindows, SaysWhereARefusalComesFromByTheWindowsVersion) {
-    const std::string emulation = "Windows 8 and later emulate 8-bit colour for programs that ask, so this refusal "
-                                  "comes from the display driver";
+    const std::string emulation =
+        "Windows 8 and later emulate 8-bit colour for programs that ask, so this refusal "
+        "comes from the display driver";
     struct Case {
         const char* Version;
         bool Emulates;
@@ -294,8 +295,8 @@ TEST(CheckAcceptedDisplayWindows, SaysWhatATaskGetsInColoursWithoutItsOwnLayer) 
         folder.AddFixture(FallbackFile);
         std::unique_ptr<RegistryValue> layers;
         if (c.Layers)
-            layers = std::make_unique<RegistryValue>(HKEY_CURRENT_USER, LayersKey, FullName(folder.At(TaskFile)),
-                                                     c.Layers);
+            layers =
+                std::make_unique<RegistryValue>(HKEY_CURRENT_USER, LayersKey, FullName(folder.At(TaskFile)), c.Layers);
         CheckRun run = RunCheckAt(tool.Program, folder.Path, {});
         EXPECT_EQ(run.Status, 0) << run.Out;
         std::string line = LineOf(run.Out, "Colours:");

@@ -28,8 +28,8 @@ Started Start(std::string commandLine, const std::string& folder, DWORD flags, c
               BOOL inherit = FALSE) {
     Started started;
     STARTUPINFOA copy = startup;
-    started.Ok = CreateProcessA(nullptr, commandLine.data(), nullptr, nullptr, inherit, flags, nullptr,
-                                folder.c_str(), &copy, &started.Info);
+    started.Ok = CreateProcessA(nullptr, commandLine.data(), nullptr, nullptr, inherit, flags, nullptr, folder.c_str(),
+                                &copy, &started.Info);
     return started;
 }
 
@@ -186,12 +186,12 @@ TEST_F(ConsoleWait, ItsOwnConsoleStaysOpenUntilEnter) {
 TEST_F(ConsoleWait, FromCmdOrWithRedirectedInputItEndsByItself) {
     TestFolder capture;
     SECURITY_ATTRIBUTES inheritable = {sizeof(inheritable), nullptr, TRUE};
-    HANDLE nul = CreateFileA("NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inheritable, OPEN_EXISTING, 0,
-                             nullptr);
-    HANDLE out = CreateFileA(capture.At("out").c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inheritable, CREATE_ALWAYS, 0,
-                             nullptr);
-    HANDLE err = CreateFileA(capture.At("err").c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inheritable, CREATE_ALWAYS, 0,
-                             nullptr);
+    HANDLE nul =
+        CreateFileA("NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inheritable, OPEN_EXISTING, 0, nullptr);
+    HANDLE out =
+        CreateFileA(capture.At("out").c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inheritable, CREATE_ALWAYS, 0, nullptr);
+    HANDLE err =
+        CreateFileA(capture.At("err").c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inheritable, CREATE_ALWAYS, 0, nullptr);
     STARTUPINFOA console = {};
     console.cb = sizeof(console);
     STARTUPINFOA redirected = console;

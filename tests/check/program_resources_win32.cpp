@@ -84,7 +84,8 @@ TEST(ProgramResources, ManifestRunsAsInvokerWithoutWindows8OrLater) {
         "uiAccess=\"false\"",
         "{e2011457-1546-43c5-a5fe-008deee3d3f0}",
         "{35138b9a-5d96-4fbd-8e2d-a2440225f93a}",
-        "<dpiAwareness xmlns=\"http://schemas.microsoft.com/SMI/2016/WindowsSettings\">PerMonitorV2, PerMonitor</dpiAwareness>",
+        "<dpiAwareness xmlns=\"http://schemas.microsoft.com/SMI/2016/WindowsSettings\">PerMonitorV2, "
+        "PerMonitor</dpiAwareness>",
     };
     const char* forbidden[] = {
         "{4a2f28e3-53b9-4441-ba9c-d69d4a4a6e38}",

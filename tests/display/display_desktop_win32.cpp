@@ -89,7 +89,8 @@ TEST_P(DesktopLauncher, TaskRunsAt640x480AndTheDesktopModeComesBack) {
 INSTANTIATE_TEST_SUITE_P(Accepted, DesktopLauncher,
                          ::testing::Values(TaskCase{"TaskEnds", ""}, TaskCase{"TaskExitsNonZero", "exit 7\n"},
                                            TaskCase{"TaskCrashes", "crash\n"},
-                                           TaskCase{"TaskSwitchesTheModeItself", "mode 800 600\n"}), ByCaseName());
+                                           TaskCase{"TaskSwitchesTheModeItself", "mode 800 600\n"}),
+                         ByCaseName());
 
 TEST_F(Desktop, MissingTaskProgramLeavesTheDesktopModeAsItWas) {
     TestFolder folder;

@@ -125,14 +125,13 @@ INSTANTIATE_TEST_SUITE_P(
     Faults, CutConnection,
     ::testing::Values(SweepCase{"Depth8SaveToServer", "8", 1, true}, SweepCase{"Depth8SaveToClient", "8", 1, false},
                       SweepCase{"Depth8TestToServer", "8", 2, true}, SweepCase{"Depth8TestToClient", "8", 2, false},
-                      SweepCase{"Depth8SwitchToServer", "8", 3, true},
-                      SweepCase{"Depth8SwitchToClient", "8", 3, false},
+                      SweepCase{"Depth8SwitchToServer", "8", 3, true}, SweepCase{"Depth8SwitchToClient", "8", 3, false},
                       SweepCase{"Depth8RestoreToServer", "8", 4, true},
                       SweepCase{"Depth8RestoreToClient", "8", 4, false},
-                      SweepCase{"Depth24SaveToServer", "24", 1, true},
-                      SweepCase{"Depth24SaveToClient", "24", 1, false},
+                      SweepCase{"Depth24SaveToServer", "24", 1, true}, SweepCase{"Depth24SaveToClient", "24", 1, false},
                       SweepCase{"Depth24TestToServer", "24", 2, true},
-                      SweepCase{"Depth24TestToClient", "24", 2, false}), ByCaseName());
+                      SweepCase{"Depth24TestToClient", "24", 2, false}),
+    ByCaseName());
 
 // The launcher keeps no connection between its display operations: none is open while the task
 // program runs.
@@ -278,7 +277,8 @@ TEST_P(Authorization, OnlyAnAdmittedLauncherSwitchesAndNoRefusalIsPrinted) {
 INSTANTIATE_TEST_SUITE_P(Faults, Authorization,
                          ::testing::Values(AuthorizationCase{"NoCookie", nullptr},
                                            AuthorizationCase{"WrongCookie", "fedcba9876543210"},
-                                           AuthorizationCase{"RightCookie", ServerCookie}), ByCaseName());
+                                           AuthorizationCase{"RightCookie", ServerCookie}),
+                         ByCaseName());
 
 // --- an authority file that never ends -------------------------------------------------------------
 

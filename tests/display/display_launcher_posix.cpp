@@ -156,7 +156,8 @@ TEST_P(RefusingDisplay, FallbackRunsAndTheModeNeverChanges) {
 
 INSTANTIATE_TEST_SUITE_P(Launcher, RefusingDisplay,
                          ::testing::Values(RefusingCase{"DummyXorgAtDepth24", "24"},
-                                           RefusingCase{"XvfbAtDepth8WithoutA640x480Mode", "8 xvfb"}), ByCaseName());
+                                           RefusingCase{"XvfbAtDepth8WithoutA640x480Mode", "8 xvfb"}),
+                         ByCaseName());
 
 struct SecondMonitorCase {
     const char* Name;
@@ -205,7 +206,8 @@ TEST_P(SecondCrtcLit, PrimaryOutputSwitchesAloneAndEverythingComesBack) {
 
 INSTANTIATE_TEST_SUITE_P(Launcher, SecondCrtcLit,
                          ::testing::Values(SecondMonitorCase{"RightOfThePrimary", "--right-of"},
-                                           SecondMonitorCase{"LeftOfThePrimary", "--left-of"}), ByCaseName());
+                                           SecondMonitorCase{"LeftOfThePrimary", "--left-of"}),
+                         ByCaseName());
 
 // The libraries mapped into a running process.
 std::string MappedFiles(long long pid) {
@@ -268,8 +270,7 @@ protected:
             run.UseQuietFallback();
             ASSERT_TRUE(run.Start(name, more)) << c.Name;
             run.ExpectCleanEnd(c.Name);
-            EXPECT_EQ(run.Folder.Runs(c.Reaches ? TaskFile : FallbackFile).size(), 1u)
-                << c.Name << " (" << name << ")";
+            EXPECT_EQ(run.Folder.Runs(c.Reaches ? TaskFile : FallbackFile).size(), 1u) << c.Name << " (" << name << ")";
             EXPECT_EQ(ReadDisplayState(), before) << c.Name << ": " << Describe(ReadDisplayState());
             PutBack(before);
         }

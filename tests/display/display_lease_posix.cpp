@@ -203,8 +203,8 @@ TEST_P(TwoProjects, OverlappingRunsEndInTheModeBeforeTheFirstSwitch) {
     ProjectRun one("One"), two("Two");
     ASSERT_TRUE(one.Start(Environment));
     ASSERT_EQ(one.TaskMode().rfind("640x480@", 0), 0u);
-    std::vector<std::string> secondEnvironment = {"DISPLAY=" + Spelled(GetParam().SecondDisplay, Server.Display.substr(1)),
-                                                  Environment[1]};
+    std::vector<std::string> secondEnvironment = {
+        "DISPLAY=" + Spelled(GetParam().SecondDisplay, Server.Display.substr(1)), Environment[1]};
     std::string runtime = GetParam().SecondRuntime;
     if (runtime == "-")
         secondEnvironment[1] = "XDG_RUNTIME_DIR";
@@ -216,8 +216,8 @@ TEST_P(TwoProjects, OverlappingRunsEndInTheModeBeforeTheFirstSwitch) {
     ProjectRun& first = GetParam().FirstEndsFirst ? one : two;
     ProjectRun& second = GetParam().FirstEndsFirst ? two : one;
     first.End();
-    EXPECT_TRUE(AtTarget(ReadDisplayState())) << "the launcher that ended first put a mode back under the other's task: "
-                                              << Describe(ReadDisplayState());
+    EXPECT_TRUE(AtTarget(ReadDisplayState()))
+        << "the launcher that ended first put a mode back under the other's task: " << Describe(ReadDisplayState());
     EXPECT_TRUE(LeaseLeft()) << "the lease went while a launcher still holds it";
     second.End();
     ExpectState(Initial, "after both");
@@ -225,26 +225,22 @@ TEST_P(TwoProjects, OverlappingRunsEndInTheModeBeforeTheFirstSwitch) {
     EXPECT_FALSE(LeaseLeft()) << "the last launcher leaves its lease behind";
 }
 
-INSTANTIATE_TEST_SUITE_P(Lease, TwoProjects,
-                         ::testing::Values(OverlapCase{"FirstStartedEndsFirst", true, ":N", ""},
-                                           OverlapCase{"FirstStartedEndsLast", false, ":N", ""},
-                                           // Every spelling of one screen, local or over TCP,
-                                           // names one server, and one lease.
-                                           OverlapCase{"TheSameScreenNamedWithItsNumber", true, ":N.0", ""},
-                                           OverlapCase{"ScreenNumberPadded", true, ":N.00", ""},
-                                           OverlapCase{"DisplayNumberPadded", true, ":0N", ""},
-                                           OverlapCase{"UnixHost", false, "unix:N", ""},
-                                           OverlapCase{"UnixProtocol", true, "unix/:N", ""},
-                                           OverlapCase{"UnixProtocolAndHost", false, "unix/unix:N", ""},
-                                           OverlapCase{"Localhost", true, "localhost:N", ""},
-                                           OverlapCase{"Loopback", false, "127.0.0.1:N", ""},
-                                           OverlapCase{"TcpProtocol", true, "tcp/localhost:N", ""},
-                                           OverlapCase{"HostName", false, "HOST:N", ""},
-                                           // The lease holds across guard folders.
-                                           OverlapCase{"NoRuntimeFolder", true, ":N", "-"},
-                                           OverlapCase{"NoRuntimeFolderEndsLast", false, ":N", "-"},
-                                           OverlapCase{"AMissingRuntimeFolder", true, ":N", "/nonexistent/run"}),
-                         ByCaseName());
+INSTANTIATE_TEST_SUITE_P(
+    Lease, TwoProjects,
+    ::testing::Values(
+        OverlapCase{"FirstStartedEndsFirst", true, ":N", ""}, OverlapCase{"FirstStartedEndsLast", false, ":N", ""},
+        // Every spelling of one screen, local or over TCP,
+        // names one server, and one lease.
+        OverlapCase{"TheSameScreenNamedWithItsNumber", true, ":N.0", ""},
+        OverlapCase{"ScreenNumberPadded", true, ":N.00", ""}, OverlapCase{"DisplayNumberPadded", true, ":0N", ""},
+        OverlapCase{"UnixHost", false, "unix:N", ""}, OverlapCase{"UnixProtocol", true, "unix/:N", ""},
+        OverlapCase{"UnixProtocolAndHost", false, "unix/unix:N", ""}, OverlapCase{"Localhost", true, "localhost:N", ""},
+        OverlapCase{"Loopback", false, "127.0.0.1:N", ""}, OverlapCase{"TcpProtocol", true, "tcp/localhost:N", ""},
+        OverlapCase{"HostName", false, "HOST:N", ""},
+        // The lease holds across guard folders.
+        OverlapCase{"NoRuntimeFolder", true, ":N", "-"}, OverlapCase{"NoRuntimeFolderEndsLast", false, ":N", "-"},
+        OverlapCase{"AMissingRuntimeFolder", true, ":N", "/nonexistent/run"}),
+    ByCaseName());
 
 // A launcher that records the display while another's task runs, and switches only once that one
 // has ended and put the display back: it still puts back the mode from before both. Its answers
@@ -317,8 +313,8 @@ TEST_F(Crowd, LaunchersThatSwitchAndStraightBackAmongRunningOnes) {
         if (i % 2 == 0)
             runs[i]->End();
     }
-    EXPECT_TRUE(AtTarget(ReadDisplayState())) << "a launcher put a mode back under running tasks: "
-                                              << Describe(ReadDisplayState());
+    EXPECT_TRUE(AtTarget(ReadDisplayState()))
+        << "a launcher put a mode back under running tasks: " << Describe(ReadDisplayState());
     for (int i = count - 1; i > 0; i -= 2)
         runs[i]->End();
     ExpectState(Initial, "after every launcher");
@@ -572,19 +568,17 @@ struct BadLeaseCase {
 
 const BadLeaseCase BadLeases[] = {
     {"Empty", [](const std::string& path, const std::string&, const std::string&) { WriteFile(path, ""); }},
-    {"CutShort",
-     [](const std::string& path, const std::string& lease, const std::string&) {
-         WriteFile(path, lease.substr(0, lease.size() - 5));
-     }},
+    {"CutShort", [](const std::string& path, const std::string& lease,
+                    const std::string&) { WriteFile(path, lease.substr(0, lease.size() - 5)); }},
     {"Garbage",
      [](const std::string& path, const std::string&, const std::string&) {
-         const char garbage[] = "\x7f" "ELF\x01\x02\x03 not a lease\n\xff\xfe";
+         const char garbage[] =
+             "\x7f"
+             "ELF\x01\x02\x03 not a lease\n\xff\xfe";
          WriteFile(path, std::string(garbage, sizeof garbage - 1));
      }},
-    {"AnotherVersion",
-     [](const std::string& path, const std::string& lease, const std::string&) {
-         WriteFile(path, Replaced(lease, "lease 2\n", "lease 3\n"));
-     }},
+    {"AnotherVersion", [](const std::string& path, const std::string& lease,
+                          const std::string&) { WriteFile(path, Replaced(lease, "lease 2\n", "lease 3\n")); }},
     {"ASymlinkToAGoodLease",
      [](const std::string& path, const std::string& lease, const std::string& spare) {
          std::string target = spare + "/lease";
@@ -650,8 +644,7 @@ TEST_P(BadLease, IsRemovedAndNeverApplied) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Lease, BadLease, ::testing::ValuesIn(BadLeases),
-                         ByCaseName());
+INSTANTIATE_TEST_SUITE_P(Lease, BadLease, ::testing::ValuesIn(BadLeases), ByCaseName());
 
 // --- vgalaunch-check ----------------------------------------------------------------------------
 

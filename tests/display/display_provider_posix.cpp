@@ -119,7 +119,8 @@ INSTANTIATE_TEST_SUITE_P(
         StartCase{"OffsetOnALargerScreenWithItsOwnDensity", true, {800, 600, 72.0, 64, 32, 1100, 900, 311, 254}},
         // Already 640x480, but at the rate the target does not pick.
         StartCase{"AlreadyAtTheTargetSize", true, {640, 480, 59.94, 0, 0, 0, 0, 0, 0}},
-        StartCase{"NoOutputIsPrimary", true, {800, 600, 60.32, 0, 0, 0, 0, 0, 0}, true}), ByCaseName());
+        StartCase{"NoOutputIsPrimary", true, {800, 600, 60.32, 0, 0, 0, 0, 0, 0}, true}),
+    ByCaseName());
 
 TEST_F(AcceptingDisplay, ModeChangedByAnotherClientMeanwhileIsUndone) {
     DisplayState before = ReadDisplayState();
@@ -221,7 +222,8 @@ INSTANTIATE_TEST_SUITE_P(RefusingDisplay, RefusingDisplay,
                              // Offers 640x480, but the root window is 24 bits deep.
                              RefusingCase{"DummyXorgAtDepth24", "24"},
                              // 8 bits deep, but 1024x768 is its only mode.
-                             RefusingCase{"XvfbAtDepth8WithoutA640x480Mode", "8 xvfb"}), ByCaseName());
+                             RefusingCase{"XvfbAtDepth8WithoutA640x480Mode", "8 xvfb"}),
+                         ByCaseName());
 
 // A server that refuses the connection has its reason written to descriptor 2 by XCB; the
 // provider takes it aside for the set-up and gives the caller its own descriptor 2 back after.
@@ -274,6 +276,7 @@ TEST_P(UnreachableDisplay, NothingIsRecordedAndTheTestIsRefused) {
 INSTANTIATE_TEST_SUITE_P(UnreachableDisplay, UnreachableDisplay,
                          ::testing::Values(UnreachableCase{"Unset", nullptr}, UnreachableCase{"Empty", ""},
                                            UnreachableCase{"NoServerAtThatNumber", ":4242"},
-                                           UnreachableCase{"NotADisplayName", "no display here"}), ByCaseName());
+                                           UnreachableCase{"NotADisplayName", "no display here"}),
+                         ByCaseName());
 
 }  // namespace

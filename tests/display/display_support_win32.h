@@ -8,13 +8,13 @@
 
 // Byte offsets of the ANSI DEVMODE fields the checks look at, as the platform reads them.
 namespace ModeOffset {
-const size_t Size = 36;           // dmSize, 16 bits
-const size_t DriverExtra = 38;    // dmDriverExtra, 16 bits
-const size_t Fields = 40;         // dmFields, 32 bits
-const size_t BitsPerPel = 104;    // dmBitsPerPel
-const size_t PelsWidth = 108;     // dmPelsWidth
-const size_t PelsHeight = 112;    // dmPelsHeight
-const size_t RecordEnd = 148;     // the record the launcher hands over ends here
+const size_t Size = 36;         // dmSize, 16 bits
+const size_t DriverExtra = 38;  // dmDriverExtra, 16 bits
+const size_t Fields = 40;       // dmFields, 32 bits
+const size_t BitsPerPel = 104;  // dmBitsPerPel
+const size_t PelsWidth = 108;   // dmPelsWidth
+const size_t PelsHeight = 112;  // dmPelsHeight
+const size_t RecordEnd = 148;   // the record the launcher hands over ends here
 }  // namespace ModeOffset
 
 unsigned ReadLittleEndian(const DisplayModeRecord& record, size_t offset, size_t width);

@@ -38,8 +38,7 @@ bool Exists(const std::string& path) { return access(path.c_str(), F_OK) == 0; }
 int FreeNumber() {
     int first = DisplayBase() >= 0 ? DisplayBase() + 100 : 3000 + getpid() % 1000 * 20;
     for (int number = first; number < first + 100; ++number) {
-        if (Exists("/tmp/.X" + std::to_string(number) + "-lock") ||
-            Exists("/tmp/.X11-unix/X" + std::to_string(number)))
+        if (Exists("/tmp/.X" + std::to_string(number) + "-lock") || Exists("/tmp/.X11-unix/X" + std::to_string(number)))
             continue;
         int held = HoldDisplay(number);
         if (held >= 0) {

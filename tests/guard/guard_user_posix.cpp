@@ -33,10 +33,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
-#define REQUIRE_ROOT()                                                     \
-    do {                                                                   \
-        if (geteuid() != 0)                                                \
-            SKIP_OR_FAIL_UNDER_CI("needs root to play other users");       \
+#define REQUIRE_ROOT()                                               \
+    do {                                                             \
+        if (geteuid() != 0)                                          \
+            SKIP_OR_FAIL_UNDER_CI("needs root to play other users"); \
     } while (0)
 
 // Two uids that no account and no process uses, apart for test programs running side by side.
@@ -45,9 +45,9 @@ uid_t OtherUid() { return UserUid() + 1; }
 
 std::string SharedFolder(uid_t uid) { return "/tmp/vgalaunch-" + std::to_string(uid); }
 
-// In a forked process: drops to `uid` (unless it is this process's own), sets the environment as asked, runs `work`; its result is
-// the process's exit status. `ready` (when >= 0) gets one byte once `work` is done, and the
-// process then waits to be killed: a holder.
+// In a forked process: drops to `uid` (unless it is this process's own), sets the environment as asked, runs `work`;
+// its result is the process's exit status. `ready` (when >= 0) gets one byte once `work` is done, and the process then
+// waits to be killed: a holder.
 pid_t Fork(uid_t uid, const std::vector<std::string>& environment, const std::function<int()>& work, int ready) {
     pid_t child = fork();
     if (child != 0)
@@ -109,9 +109,9 @@ int TakeAndHold(const std::string& name) {
 struct Squat {
     const char* Name;
     std::function<void(const std::string& userFolder, const std::string& otherFolder)> Plant;
-    bool UserWentFirst;     // the user's folder exists before the other user acts
-    bool UserHasRuntimeDir; // XDG_RUNTIME_DIR names a folder of the user's own
-    GuardState Expected;    // what the user's first launcher gets: Owned, or NotCreated (unguarded)
+    bool UserWentFirst;      // the user's folder exists before the other user acts
+    bool UserHasRuntimeDir;  // XDG_RUNTIME_DIR names a folder of the user's own
+    GuardState Expected;     // what the user's first launcher gets: Owned, or NotCreated (unguarded)
 };
 
 void MakeFolder(const std::string& path) { mkdir(path.c_str(), 0777), chmod(path.c_str(), 0777); }
@@ -398,13 +398,14 @@ TEST_P(GuardLeftBehind, StillGuardsAndGetsItsModesBack) {
     std::vector<std::string> environment = {"XDG_RUNTIME_DIR=" + runtime.Path};
     std::string folder = runtime.At("vgalaunch");
     std::string lockFile = runtime.At("vgalaunch/Read%20Only");
-    ASSERT_EQ(RunAs(UserUid(), environment, [&] {
-                  bool made = mkdir(folder.c_str(), 0700) == 0;
-                  if (made && left.LockFileMode)
-                      made = close(open(lockFile.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0400)) == 0 &&
-                             chmod(lockFile.c_str(), left.LockFileMode) == 0;
-                  return made && chmod(folder.c_str(), left.FolderMode) == 0 ? 0 : 1;
-              }),
+    ASSERT_EQ(RunAs(UserUid(), environment,
+                    [&] {
+                        bool made = mkdir(folder.c_str(), 0700) == 0;
+                        if (made && left.LockFileMode)
+                            made = close(open(lockFile.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0400)) == 0 &&
+                                   chmod(lockFile.c_str(), left.LockFileMode) == 0;
+                        return made && chmod(folder.c_str(), left.FolderMode) == 0 ? 0 : 1;
+                    }),
               0);
     Holder first;
     ASSERT_TRUE(first.Start(UserUid(), environment, [&] { return TakeAndHold("Read Only"); }));
@@ -492,8 +493,8 @@ TEST_P(GuardWithAnUnfitRuntimeDir, GuardLiesInTheSharedFolderAndExcludes) {
     TestFolder scratch;
     std::vector<std::string> environment = {"XDG_RUNTIME_DIR=" + GetParam().Make(scratch)};
     std::string name = "Unfit Runtime " + std::to_string(getpid()) + " " + GetParam().Name;
-    std::string lockFile = SharedFolder(geteuid()) + "/Unfit%20Runtime%20" + std::to_string(getpid()) + "%20" +
-                           GetParam().Name;
+    std::string lockFile =
+        SharedFolder(geteuid()) + "/Unfit%20Runtime%20" + std::to_string(getpid()) + "%20" + GetParam().Name;
     {
         Holder first;
         ASSERT_TRUE(first.Start(geteuid(), environment, [&] { return TakeAndHold(name); }));

@@ -138,8 +138,7 @@ TEST_F(RunProgramAndWaitTest, NamesWithDirectoryPartAreUsedAsTheyStand) {
     Folder.AddFixture("Top.exe");
     Folder.Write("Task.exe.do", "exit 11\n");  // the fixture reads its steps in its current folder
     const std::string drive = Folder.Path.substr(0, 2);
-    const std::string names[] = {"sub\\Task.exe", "sub/Task.exe", Folder.Path + "\\sub\\Task.exe",
-                                 drive + "Top.exe"};
+    const std::string names[] = {"sub\\Task.exe", "sub/Task.exe", Folder.Path + "\\sub\\Task.exe", drive + "Top.exe"};
     for (const auto& name : names) {
         SCOPED_TRACE(name);
         EXPECT_EQ(RunResolved(name.c_str(), "arg"), name == drive + "Top.exe" ? 0 : 11);

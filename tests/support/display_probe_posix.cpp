@@ -207,8 +207,9 @@ std::string DisplayIdentityLine() {
     int format = 0;
     unsigned long count = 0, after = 0;
     unsigned char* value = nullptr;
-    if (property != None && XGetWindowProperty(dpy, DefaultRootWindow(dpy), property, 0, 1024, False, XA_STRING,
-                                               &type, &format, &count, &after, &value) == Success &&
+    if (property != None &&
+        XGetWindowProperty(dpy, DefaultRootWindow(dpy), property, 0, 1024, False, XA_STRING, &type, &format, &count,
+                           &after, &value) == Success &&
         value && format == 8) {
         line.assign(reinterpret_cast<const char*>(value), count);
         line = line.substr(0, line.find('\n'));

@@ -54,8 +54,7 @@ void LauncherRun::UseQuiet(const std::string& program) {
     chmod(Folder.At(program).c_str(), 0755);
 }
 
-bool LauncherRun::Start(const std::string& display, const std::vector<std::string>& more,
-                        const std::string& wrapper) {
+bool LauncherRun::Start(const std::string& display, const std::vector<std::string>& more, const std::string& wrapper) {
     std::vector<std::string> environment = {"DISPLAY=" + display};
     environment.insert(environment.end(), more.begin(), more.end());
     std::vector<std::string> arguments;

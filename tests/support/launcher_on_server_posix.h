@@ -52,8 +52,7 @@ struct LauncherRun {
 
     // Starts the launcher on `display`, with `more` environment changes (see StartProcess), or
     // `wrapper` with the launcher as its program.
-    bool Start(const std::string& display, const std::vector<std::string>& more = {},
-               const std::string& wrapper = "");
+    bool Start(const std::string& display, const std::vector<std::string>& more = {}, const std::string& wrapper = "");
 
     // Waits for the end, at most `limitMs`.
     LauncherResult Finish(int limitMs = RowLimitMs);

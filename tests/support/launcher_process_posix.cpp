@@ -70,8 +70,9 @@ bool UseStandardFiles(const std::vector<std::string>& files) {
     for (int signal : options.BlockedSignals)
         sigaddset(&mask, signal);
     sigprocmask(SIG_SETMASK, &mask, nullptr);
-    if (options.WithoutProc && (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
-                                mount("none", "/proc", "tmpfs", 0, nullptr) != 0))
+    if (options.WithoutProc &&
+        (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+         mount("none", "/proc", "tmpfs", 0, nullptr) != 0))
         _exit(123);
     if (chdir(folder.c_str()) != 0)
         _exit(126);
@@ -94,8 +95,7 @@ bool NameAt(pid_t pid, unsigned long long address, const std::string& path) {
     std::string name(path.size() + 1, '\0');
     iovec local = {&name[0], name.size()};
     iovec remote = {reinterpret_cast<void*>(address), name.size()};
-    return process_vm_readv(pid, &local, 1, &remote, 1, 0) == static_cast<ssize_t>(name.size()) &&
-           name == path + '\0';
+    return process_vm_readv(pid, &local, 1, &remote, 1, 0) == static_cast<ssize_t>(name.size()) && name == path + '\0';
 }
 
 // Whether the syscall about to run tests the file `path` (the stat family, as glibc makes it).

@@ -23,8 +23,8 @@ struct LaunchOptions {
     // When not empty: the launcher starts with descriptors 0, 1 and 2 open on these three files
     // (0 for reading, 1 and 2 for appending; "" leaves one closed) and no descriptor above them.
     std::vector<std::string> StandardFiles;
-    std::string Program;                   // empty: the launcher as built
-    bool WithoutProc = false;              // /proc hidden from it (an empty file system in its place)
+    std::string Program;       // empty: the launcher as built
+    bool WithoutProc = false;  // /proc hidden from it (an empty file system in its place)
     // Started by fexecve from descriptor 3, closed on exec: the name it is started by, "/dev/fd/3",
     // is by then the name of whatever file the launcher opens on 3.
     bool ThroughDescriptor = false;
@@ -40,11 +40,11 @@ bool SignalAtExistenceTest(TestProcess& launcher, const std::string& resolvedNam
 
 // Moments in a launcher's run that a traced launcher can be signalled at.
 enum class LauncherMoment {
-    SettingsRead,  // amid the read of Settings.ini (its second read)
-    GuardLock,     // at the guard's lock, after the settings and before the display is looked at
-    RecordConnect, // at the connection of the display's record, its first
-    TestConnect,   // at the connection of the target mode's test, its second
-    SwitchConnect, // at the connection of the switch, its third
+    SettingsRead,   // amid the read of Settings.ini (its second read)
+    GuardLock,      // at the guard's lock, after the settings and before the display is looked at
+    RecordConnect,  // at the connection of the display's record, its first
+    TestConnect,    // at the connection of the target mode's test, its second
+    SwitchConnect,  // at the connection of the switch, its third
 };
 
 // For a launcher started with Traced: lets it run up to `moment`, sends it `signal` there, and lets

@@ -13,11 +13,11 @@ inline bool RunningInCi() {
 }
 
 // Ends the current test, or its SetUp, with `problem`: a failure under CI, a skip elsewhere.
-#define SKIP_OR_FAIL_UNDER_CI(problem)   \
-    do {                                 \
-        if (RunningInCi())               \
-            FAIL() << (problem);         \
-        GTEST_SKIP() << (problem);       \
+#define SKIP_OR_FAIL_UNDER_CI(problem) \
+    do {                               \
+        if (RunningInCi())             \
+            FAIL() << (problem);       \
+        GTEST_SKIP() << (problem);     \
     } while (0)
 
 // Runs `step`, a call to a helper that may end the test (through SKIP_OR_FAIL_UNDER_CI,
@@ -26,9 +26,9 @@ inline bool RunningInCi() {
 // would fail. Every call of a helper that may skip goes through this, and so does a SetUp's call
 // of its base class's SetUp; a test's own SetUp needs none, since a body never runs after a SetUp
 // that ended the test.
-#define REQUIRE_STEP(step)                                                           \
-    do {                                                                             \
-        step;                                                                        \
-        if (::testing::Test::HasFatalFailure() || ::testing::Test::IsSkipped())     \
-            return;                                                                  \
+#define REQUIRE_STEP(step)                                                      \
+    do {                                                                        \
+        step;                                                                   \
+        if (::testing::Test::HasFatalFailure() || ::testing::Test::IsSkipped()) \
+            return;                                                             \
     } while (0)

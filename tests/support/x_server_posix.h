@@ -24,8 +24,8 @@ void WriteCookieFile(const std::string& path, const std::string& cookie);
 void WriteLocalCookieFile(const std::string& path, const std::string& cookie);
 
 // Fails the current test when `server` could not be started and CI=true; skips it otherwise.
-#define REQUIRE_X_SERVER(server)                                                    \
-    do {                                                                            \
-        if (!(server).Problem.empty())                                              \
-            SKIP_OR_FAIL_UNDER_CI((server).Problem);                                \
+#define REQUIRE_X_SERVER(server)                     \
+    do {                                             \
+        if (!(server).Problem.empty())               \
+            SKIP_OR_FAIL_UNDER_CI((server).Problem); \
     } while (0)

@@ -131,20 +131,21 @@ TEST_P(SettingsThatAreNoFile, LauncherEndsAtOnceWithEmptySettings) {
         close(socket);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Limits, SettingsThatAreNoFile,
-    ::testing::Values(SpecialSettings{"SymlinkToDevZero",
-                                      [](const TestFolder& folder, FifoWriter&, int&) {
-                                          return symlink("/dev/zero", folder.At("Settings.ini").c_str()) == 0;
-                                      }},
-                      SpecialSettings{"FifoWithAWriter",
-                                      [](const TestFolder& folder, FifoWriter& writer, int&) {
-                                          return writer.Start(folder.At("Settings.ini"));
-                                      }},
-                      SpecialSettings{"Socket",
-                                      [](const TestFolder& folder, FifoWriter&, int& socket) {
-                                          return BindSocket(folder.At("Settings.ini"), socket);
-                                      }}), ByCaseName());
+INSTANTIATE_TEST_SUITE_P(Limits, SettingsThatAreNoFile,
+                         ::testing::Values(SpecialSettings{"SymlinkToDevZero",
+                                                           [](const TestFolder& folder, FifoWriter&, int&) {
+                                                               return symlink("/dev/zero",
+                                                                              folder.At("Settings.ini").c_str()) == 0;
+                                                           }},
+                                           SpecialSettings{"FifoWithAWriter",
+                                                           [](const TestFolder& folder, FifoWriter& writer, int&) {
+                                                               return writer.Start(folder.At("Settings.ini"));
+                                                           }},
+                                           SpecialSettings{"Socket",
+                                                           [](const TestFolder& folder, FifoWriter&, int& socket) {
+                                                               return BindSocket(folder.At("Settings.ini"), socket);
+                                                           }}),
+                         ByCaseName());
 
 enum class Kind { Symlink, HardLink, Copy };
 
@@ -203,20 +204,20 @@ TEST_P(LauncherAsItsOwnProgram, RunsAtMostOneLevelDeep) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Limits, LauncherAsItsOwnProgram,
-                         ::testing::Values(
-                             OwnProgram{"FallbackIsALinkToTheLauncher", false, Kind::Symlink, false, 1, false},
-                             OwnProgram{"FallbackIsAHardLinkToTheLauncher", false, Kind::HardLink, false, 1, false},
-                             OwnProgram{"FallbackIsACopyOfTheLauncher", false, Kind::Copy, false, 2, false},
-                             OwnProgram{"CopyRunAsItsOwnFallback", false, Kind::Copy, true, 1, false},
-                             OwnProgram{"TaskIsALinkToTheLauncher", true, Kind::Symlink, false, 1, false},
-                             OwnProgram{"TaskIsACopyOfTheLauncher", true, Kind::Copy, false, 2, false},
-                             OwnProgram{"FallbackIsAHardLinkWithoutProc", false, Kind::HardLink, false, 1, true},
-                             OwnProgram{"FallbackIsALinkWithoutProc", false, Kind::Symlink, false, 1, true},
-                             OwnProgram{"FallbackIsACopyWithoutProc", false, Kind::Copy, false, 2, true},
-                             OwnProgram{"CopyRunAsItsOwnFallbackWithoutProc", false, Kind::Copy, true, 1, true},
-                             OwnProgram{"TaskIsAHardLinkWithoutProc", true, Kind::HardLink, false, 1, true}),
-                         ByCaseName());
+INSTANTIATE_TEST_SUITE_P(
+    Limits, LauncherAsItsOwnProgram,
+    ::testing::Values(OwnProgram{"FallbackIsALinkToTheLauncher", false, Kind::Symlink, false, 1, false},
+                      OwnProgram{"FallbackIsAHardLinkToTheLauncher", false, Kind::HardLink, false, 1, false},
+                      OwnProgram{"FallbackIsACopyOfTheLauncher", false, Kind::Copy, false, 2, false},
+                      OwnProgram{"CopyRunAsItsOwnFallback", false, Kind::Copy, true, 1, false},
+                      OwnProgram{"TaskIsALinkToTheLauncher", true, Kind::Symlink, false, 1, false},
+                      OwnProgram{"TaskIsACopyOfTheLauncher", true, Kind::Copy, false, 2, false},
+                      OwnProgram{"FallbackIsAHardLinkWithoutProc", false, Kind::HardLink, false, 1, true},
+                      OwnProgram{"FallbackIsALinkWithoutProc", false, Kind::Symlink, false, 1, true},
+                      OwnProgram{"FallbackIsACopyWithoutProc", false, Kind::Copy, false, 2, true},
+                      OwnProgram{"CopyRunAsItsOwnFallbackWithoutProc", false, Kind::Copy, true, 1, true},
+                      OwnProgram{"TaskIsAHardLinkWithoutProc", true, Kind::HardLink, false, 1, true}),
+    ByCaseName());
 
 // Started by fexecve, the launcher's start-up name is "/dev/fd/3", which by the time it tests its
 // program names its own guard's lock file: it still knows its own file and starts no second
@@ -361,8 +362,7 @@ TEST_P(StandardDescriptorsClosed, ProgramGetsThemAsTheLauncherDidAndNothingElse)
 }
 
 INSTANTIATE_TEST_SUITE_P(Limits, StandardDescriptorsClosed,
-                         ::testing::Combine(::testing::ValuesIn(ClosedRows), ::testing::Bool()),
-                         [](const auto& info) {
+                         ::testing::Combine(::testing::ValuesIn(ClosedRows), ::testing::Bool()), [](const auto& info) {
                              return std::string(std::get<0>(info.param).Name) +
                                     (std::get<1>(info.param) ? "AcceptedPath" : "RefusedPath");
                          });

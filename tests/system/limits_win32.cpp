@@ -38,8 +38,8 @@ constexpr ULONG_PTR ProcessImageNameAttribute = 0x20005;
 constexpr ULONG CreateThreadSuspended = 0x1;
 constexpr ULONG ParametersNormalized = 0x1;
 using CreateParametersCall = NTSTATUS(NTAPI*)(RTL_USER_PROCESS_PARAMETERS**, UNICODE_STRING*, UNICODE_STRING*,
-                                              UNICODE_STRING*, UNICODE_STRING*, void*, UNICODE_STRING*,
-                                              UNICODE_STRING*, UNICODE_STRING*, UNICODE_STRING*, ULONG);
+                                              UNICODE_STRING*, UNICODE_STRING*, void*, UNICODE_STRING*, UNICODE_STRING*,
+                                              UNICODE_STRING*, UNICODE_STRING*, ULONG);
 using CreateProcessCall = NTSTATUS(NTAPI*)(HANDLE*, HANDLE*, ACCESS_MASK, ACCESS_MASK, void*, void*, ULONG, ULONG,
                                            RTL_USER_PROCESS_PARAMETERS*, void*, ProcessAttributeList*);
 using DestroyParametersCall = NTSTATUS(NTAPI*)(RTL_USER_PROCESS_PARAMETERS*);
@@ -73,9 +73,9 @@ bool StartSuspended(const fs::path& program, const fs::path& folder, HANDLE& pro
     alignas(8) unsigned char creation[128] = {};
     SIZE_T creationSize = sizeof(void*) == 8 ? 88 : 72;
     memcpy(creation, &creationSize, sizeof(creationSize));
-    ProcessAttributeList attributes = {sizeof(attributes),
-                                       {{ProcessImageNameAttribute, nativeName.size() * 2,
-                                         reinterpret_cast<ULONG_PTR>(nativeName.c_str()), nullptr}}};
+    ProcessAttributeList attributes = {
+        sizeof(attributes),
+        {{ProcessImageNameAttribute, nativeName.size() * 2, reinterpret_cast<ULONG_PTR>(nativeName.c_str()), nullptr}}};
     NTSTATUS status = createProcess(&process, &thread, PROCESS_ALL_ACCESS, THREAD_ALL_ACCESS, nullptr, nullptr, 0,
                                     CreateThreadSuspended, parameters, creation, &attributes);
     destroyParameters(parameters);
@@ -154,9 +154,9 @@ enum class Place { Plain, OutsideTheCodePage, LongerThanMaxPath };
 
 struct OwnProgram {
     const char* Name;
-    bool Copy;        // a copy of the launcher (a program of its own) named Morlix.exe, else none
-    bool RunTheCopy;  // the launcher run is that copy, else vgalaunch.exe
-    size_t Processes; // launchers that run: the first, and a copy once at most
+    bool Copy;         // a copy of the launcher (a program of its own) named Morlix.exe, else none
+    bool RunTheCopy;   // the launcher run is that copy, else vgalaunch.exe
+    size_t Processes;  // launchers that run: the first, and a copy once at most
 };
 
 const OwnProgram OwnPrograms[] = {

@@ -58,12 +58,9 @@ std::string DistinctNotes(const std::string& notes) {
 }
 
 const Delivery Deliveries[] = {
-    {"CtrlCToTheGroup", SIGINT, true, "INT\n"},
-    {"QuitToTheGroup", SIGQUIT, true, "QUIT\n"},
-    {"HangUpToTheGroup", SIGHUP, true, "HUP\n"},
-    {"TerminateToTheLauncher", SIGTERM, false, "TERM\n"},
-    {"HangUpToTheLauncher", SIGHUP, false, "HUP\n"},
-    {"CtrlCToTheLauncher", SIGINT, false, ""},
+    {"CtrlCToTheGroup", SIGINT, true, "INT\n"},      {"QuitToTheGroup", SIGQUIT, true, "QUIT\n"},
+    {"HangUpToTheGroup", SIGHUP, true, "HUP\n"},     {"TerminateToTheLauncher", SIGTERM, false, "TERM\n"},
+    {"HangUpToTheLauncher", SIGHUP, false, "HUP\n"}, {"CtrlCToTheLauncher", SIGINT, false, ""},
 };
 
 // Every other signal that ends a process by default and can be caught (but for the faults), to the
@@ -331,25 +328,19 @@ TEST_P(SignalsTheTaskStartsWith, TheLaunchersMaskAndOnlyInheritedIgnoresKept) {
     EXPECT_EQ(runs[0].at("ignored"), GetParam().TaskIgnores);
 }
 
-INSTANTIATE_TEST_SUITE_P(Signals, SignalsTheTaskStartsWith,
-                         ::testing::Values(Inheritance{"Defaults", {}, {}, "-"},
-                                           Inheritance{"LauncherUnderNohup", {SIGHUP}, {}, "HUP"},
-                                           Inheritance{"LauncherAsBackgroundJob", {SIGINT, SIGQUIT}, {}, "INT,QUIT"},
-                                           Inheritance{"LauncherWithStopSignalsBlocked",
-                                                       {},
-                                                       {SIGINT, SIGQUIT, SIGTERM, SIGHUP},
-                                                       "-",
-                                                       "HUP,INT,QUIT,TERM"},
-                                           Inheritance{"LauncherWithOtherSignalsBlocked",
-                                                       {},
-                                                       {SIGUSR2, SIGCHLD, SIGWINCH, SIGRTMAX},
-                                                       "-",
-                                                       "USR2,CHLD,WINCH,RTMAX"},
-                                           Inheritance{"LauncherWithOtherSignalsIgnored",
-                                                       {SIGUSR1, SIGPIPE, SIGRTMIN},
-                                                       {},
-                                                       "USR1,PIPE,RTMIN"}),
-                         ByCaseName());
+INSTANTIATE_TEST_SUITE_P(
+    Signals, SignalsTheTaskStartsWith,
+    ::testing::Values(
+        Inheritance{"Defaults", {}, {}, "-"}, Inheritance{"LauncherUnderNohup", {SIGHUP}, {}, "HUP"},
+        Inheritance{"LauncherAsBackgroundJob", {SIGINT, SIGQUIT}, {}, "INT,QUIT"},
+        Inheritance{"LauncherWithStopSignalsBlocked", {}, {SIGINT, SIGQUIT, SIGTERM, SIGHUP}, "-", "HUP,INT,QUIT,TERM"},
+        Inheritance{"LauncherWithOtherSignalsBlocked",
+                    {},
+                    {SIGUSR2, SIGCHLD, SIGWINCH, SIGRTMAX},
+                    "-",
+                    "USR2,CHLD,WINCH,RTMAX"},
+        Inheritance{"LauncherWithOtherSignalsIgnored", {SIGUSR1, SIGPIPE, SIGRTMIN}, {}, "USR1,PIPE,RTMIN"}),
+    ByCaseName());
 
 // SIGTSTP and SIGKILL at every moment of the display work, each case on a server of its own.
 
@@ -402,14 +393,17 @@ TEST_F(SignalDuringTheSwitch, SigtstpNeverStopsTheLauncherWhileTheServerIsGrabbe
     DisplayState before = ReadDisplayState();
     xcb_connection_t* watcher = xcb_connect(nullptr, nullptr);
     ASSERT_FALSE(xcb_connection_has_error(watcher));
-    AtEveryMoment("SIGTSTP", [&](LauncherRun& run, const timespec& pause, const std::string& row) {
-        kill(static_cast<pid_t>(run.Launcher.Handle), SIGTSTP);
-        nanosleep(&pause, nullptr);
-        EXPECT_TRUE(ServerAnswers(watcher, 3000)) << row << ": the server is held by a stopped launcher";
-        kill(static_cast<pid_t>(run.Launcher.Handle), SIGCONT);
-        run.ExpectCleanEnd(row);
-        EXPECT_EQ(ReadDisplayState(), before) << row;
-    }, NoExitTimeLeakCheck);
+    AtEveryMoment(
+        "SIGTSTP",
+        [&](LauncherRun& run, const timespec& pause, const std::string& row) {
+            kill(static_cast<pid_t>(run.Launcher.Handle), SIGTSTP);
+            nanosleep(&pause, nullptr);
+            EXPECT_TRUE(ServerAnswers(watcher, 3000)) << row << ": the server is held by a stopped launcher";
+            kill(static_cast<pid_t>(run.Launcher.Handle), SIGCONT);
+            run.ExpectCleanEnd(row);
+            EXPECT_EQ(ReadDisplayState(), before) << row;
+        },
+        NoExitTimeLeakCheck);
     xcb_disconnect(watcher);
 }
 

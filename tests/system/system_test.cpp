@@ -269,7 +269,8 @@ TEST_P(TaskEnding, LauncherEndsWithZeroAndRestoresTheMode) {
 
 INSTANTIATE_TEST_SUITE_P(AcceptedPath, TaskEnding,
                          ::testing::Values(EndingCase{"ExitsNonZero", "exit 7\n"}, EndingCase{"Crashes", "crash\n"},
-                                           EndingCase{"ExitsMinusOne", "exit -1\n"}), ByCaseName());
+                                           EndingCase{"ExitsMinusOne", "exit -1\n"}),
+                         ByCaseName());
 
 TEST_F(AcceptedPath, MissingTaskProgramStartsNothingAndLeavesTheModeAsItWas) {
     Folder.Write("Settings.ini", SettingsFor("Missing Task", "Absent"));

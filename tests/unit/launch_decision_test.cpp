@@ -28,7 +28,9 @@ const DecisionCase DecisionCases[] = {
     {"RefusedRunsTheFallback", false, 0, Either, Either, {false, false, false, StartedProgram::Fallback}},
 };
 
-std::vector<bool> Values(int answer) { return answer == Either ? std::vector<bool>{false, true} : std::vector<bool>{answer == 1}; }
+std::vector<bool> Values(int answer) {
+    return answer == Either ? std::vector<bool>{false, true} : std::vector<bool>{answer == 1};
+}
 
 class DecisionTable : public ::testing::TestWithParam<DecisionCase> {};
 
@@ -40,8 +42,9 @@ TEST_P(DecisionTable, DecidesTheSameForEveryAnswerItDoesNotNeed) {
         for (bool accepted : Values(c.TargetAccepted)) {
             for (bool recorded : Values(c.ModeRecorded)) {
                 for (bool named : Values(c.TaskNamed)) {
-                    SCOPED_TRACE(::testing::Message() << "guard " << static_cast<int>(guard) << ", accepted " << accepted
-                                                      << ", recorded " << recorded << ", task named " << named);
+                    SCOPED_TRACE(::testing::Message()
+                                 << "guard " << static_cast<int>(guard) << ", accepted " << accepted << ", recorded "
+                                 << recorded << ", task named " << named);
                     LaunchDecision decision = DecideLaunch(LaunchAnswers{guard, accepted, recorded, named});
                     EXPECT_EQ(decision.EndsAtOnce, c.Decision.EndsAtOnce);
                     EXPECT_EQ(decision.TargetAccepted, c.Decision.TargetAccepted);

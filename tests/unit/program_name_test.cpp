@@ -22,11 +22,11 @@ struct CopyCase {
 };
 
 const CopyCase CopyCases[] = {
-    {"", "abc", 4, 3, "abc"},     // fills the buffer with its terminator
-    {"", "abcd", 4, -1, ""},      // one byte too many
-    {"ab", "cd", 5, 4, "abcd"},   // appended behind `at`
-    {"ab", "cde", 5, -1, "ab"},   // too long behind `at`: the front stays, terminated
-    {"", "", 1, 0, ""},           // nothing into the smallest buffer
+    {"", "abc", 4, 3, "abc"},    // fills the buffer with its terminator
+    {"", "abcd", 4, -1, ""},     // one byte too many
+    {"ab", "cd", 5, 4, "abcd"},  // appended behind `at`
+    {"ab", "cde", 5, -1, "ab"},  // too long behind `at`: the front stays, terminated
+    {"", "", 1, 0, ""},          // nothing into the smallest buffer
 };
 
 TEST(CopyText, CopiesWholeOrLeavesTheFrontTerminated) {

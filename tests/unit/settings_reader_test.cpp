@@ -150,17 +150,28 @@ TEST(Reader, KeysAroundTheRefillPointAreFoundOnlyAtTokenStarts) {
 
 const char* EventName(SettingsEvent event) {
     switch (event) {
-    case SettingsEvent::TextRead: return "TextRead";
-    case SettingsEvent::TokenSkipped: return "TokenSkipped";
-    case SettingsEvent::TokenCut: return "TokenCut";
-    case SettingsEvent::TaskKeyAtEnd: return "TaskKeyAtEnd";
-    case SettingsEvent::TaskValueTaken: return "TaskValueTaken";
-    case SettingsEvent::TaskValueRefused: return "TaskValueRefused";
-    case SettingsEvent::ProjectKeySeen: return "ProjectKeySeen";
-    case SettingsEvent::ProjectPieceTaken: return "ProjectPieceTaken";
-    case SettingsEvent::ProjectNameCut: return "ProjectNameCut";
-    case SettingsEvent::ProjectEndDropped: return "ProjectEndDropped";
-    case SettingsEvent::ProjectValueEnded: return "ProjectValueEnded";
+    case SettingsEvent::TextRead:
+        return "TextRead";
+    case SettingsEvent::TokenSkipped:
+        return "TokenSkipped";
+    case SettingsEvent::TokenCut:
+        return "TokenCut";
+    case SettingsEvent::TaskKeyAtEnd:
+        return "TaskKeyAtEnd";
+    case SettingsEvent::TaskValueTaken:
+        return "TaskValueTaken";
+    case SettingsEvent::TaskValueRefused:
+        return "TaskValueRefused";
+    case SettingsEvent::ProjectKeySeen:
+        return "ProjectKeySeen";
+    case SettingsEvent::ProjectPieceTaken:
+        return "ProjectPieceTaken";
+    case SettingsEvent::ProjectNameCut:
+        return "ProjectNameCut";
+    case SettingsEvent::ProjectEndDropped:
+        return "ProjectEndDropped";
+    case SettingsEvent::ProjectValueEnded:
+        return "ProjectValueEnded";
     }
     return "?";
 }
@@ -201,7 +212,10 @@ void CollectText(void* context, const SettingsNotice& notice) {
 // The pieces of text, in order, are the file up to its end or its first 0x1A, however it is read.
 TEST(Reader, TextIsEveryByteTheScanSees) {
     const std::string tail = "#ProjectName: \"P\" #x\r\n#PCTaskName: \"T\"\r\n";
-    const std::string texts[] = {"", tail, Repeat(' ', SettingsReadChunk - 3) + tail, tail + "\x1A" "#PCTaskName: \"U\"",
+    const std::string texts[] = {"", tail, Repeat(' ', SettingsReadChunk - 3) + tail,
+                                 tail +
+                                     "\x1A"
+                                     "#PCTaskName: \"U\"",
                                  Repeat('a', 2 * SettingsReadChunk + 5) + "\x1A"};
     for (const std::string& text : texts) {
         for (int chunk : {1, 7, 1 << 20}) {
@@ -226,12 +240,13 @@ TEST(Reader, ObserverEventsCarryWhatTheyName) {
         {"#PCTaskName: \"Demo\"", "TaskValueTaken:\"Demo\"|"},
         {"#PCTaskName: \"" + Repeat('a', 76), "TaskValueRefused:\"" + Repeat('a', 76) + "|"},
         {Repeat('b', 85), "TokenCut:" + Repeat('b', 79) + "|TokenSkipped:" + Repeat('b', 79) + "|"},
-        {"#ProjectName: \"Demo Pro\"ject\" more", "ProjectKeySeen:#ProjectName:|ProjectPieceTaken:\"Demo|"
-                                                  "ProjectPieceTaken:Pro\"ject\"|ProjectPieceTaken:more|"
-                                                  "ProjectValueEnded:Demo Pro|"},
+        {"#ProjectName: \"Demo Pro\"ject\" more",
+         "ProjectKeySeen:#ProjectName:|ProjectPieceTaken:\"Demo|"
+         "ProjectPieceTaken:Pro\"ject\"|ProjectPieceTaken:more|"
+         "ProjectValueEnded:Demo Pro|"},
         {"#ProjectName: " + Repeat('c', 40) + " " + Repeat('d', 40) + " #",
-         "ProjectKeySeen:#ProjectName:|ProjectPieceTaken:" + Repeat('c', 40) + "|ProjectPieceTaken:" +
-             Repeat('d', 40) + "|ProjectEndDropped:#|ProjectNameCut:" + Repeat('c', 40) + " " + Repeat('d', 38) +
+         "ProjectKeySeen:#ProjectName:|ProjectPieceTaken:" + Repeat('c', 40) + "|ProjectPieceTaken:" + Repeat('d', 40) +
+             "|ProjectEndDropped:#|ProjectNameCut:" + Repeat('c', 40) + " " + Repeat('d', 38) +
              "|ProjectValueEnded:" + Repeat('c', 40) + " " + Repeat('d', 38) + "|"},
     };
     for (const EventCase& c : cases)
@@ -261,14 +276,17 @@ TEST(Reader, EventsGiveTheirTokensOffsetAndTheValueTaken) {
         {"x\r\n #PCTaskName:\t\"De" + std::string(1, '\0') + "mo\"", "TokenSkipped@0|TaskValueTaken@17=De.exe|"},
         {" #PCTaskName: \"" + Repeat('a', 76), "TaskValueRefused@14=|"},
         {"\n\n#PCTaskName:", "TaskKeyAtEnd@2|"},
-        {"#ProjectName: A \"B #x C", "ProjectKeySeen@0|ProjectPieceTaken@14|ProjectPieceTaken@16|"
-                                     "ProjectEndDropped@19|ProjectValueEnded@0=A B |TokenSkipped@22|"},
-        {"  #PCTaskName: #ProjectName: " + Repeat('p', 85), "TaskValueTaken@15=ProjectName:.exe|ProjectKeySeen@15|"
-                                                           "TokenCut@29|ProjectPieceTaken@29|ProjectNameCut@15|"
-                                                           "ProjectValueEnded@15=" + Repeat('p', 79) + "|"},
+        {"#ProjectName: A \"B #x C",
+         "ProjectKeySeen@0|ProjectPieceTaken@14|ProjectPieceTaken@16|"
+         "ProjectEndDropped@19|ProjectValueEnded@0=A B |TokenSkipped@22|"},
+        {"  #PCTaskName: #ProjectName: " + Repeat('p', 85),
+         "TaskValueTaken@15=ProjectName:.exe|ProjectKeySeen@15|"
+         "TokenCut@29|ProjectPieceTaken@29|ProjectNameCut@15|"
+         "ProjectValueEnded@15=" +
+             Repeat('p', 79) + "|"},
         {lead + "#PCTaskName: \"T\"", "TaskValueTaken@" + std::to_string(after + 13) + "=T.exe|"},
-        {lead + Repeat('z', 90) + " y", "TokenCut" + at + "|TokenSkipped" + at + "|TokenSkipped@" +
-                                           std::to_string(after + 91) + "|"},
+        {lead + Repeat('z', 90) + " y",
+         "TokenCut" + at + "|TokenSkipped" + at + "|TokenSkipped@" + std::to_string(after + 91) + "|"},
     };
     for (const PlaceCase& c : cases) {
         for (int chunk : {1, 7, 1 << 20}) {

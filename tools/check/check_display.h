@@ -10,11 +10,11 @@
 
 // The recorded mode as facts and in words, from the record and the answer SaveCurrentMode kept.
 struct ModeFacts {
-    bool Known;            // false: no mode was recorded; Text says why
-    int Width, Height;     // pixels
+    bool Known;         // false: no mode was recorded; Text says why
+    int Width, Height;  // pixels
     int BitsPerPixel;
-    double RefreshHz;      // 0 when not known
-    std::string Text;      // e.g. "1024x768 at 60.00 Hz, 24 bits per pixel", or why there is none
+    double RefreshHz;  // 0 when not known
+    std::string Text;  // e.g. "1024x768 at 60.00 Hz, 24 bits per pixel", or why there is none
 };
 ModeFacts DescribeMode(const DisplayModeRecord& mode);
 

@@ -41,7 +41,8 @@ void NoteConsole();
 void EndOfRun();
 
 // Help words of the platform's own beside -h and --help ("/?" and "-?" on Windows), the same for
-// --json ("/json" on Windows) and --try ("/try"), and the lines of the help that list them (empty where there are none).
+// --json ("/json" on Windows) and --try ("/try"), and the lines of the help that list them (empty where there are
+// none).
 bool IsPlatformHelpWord(const char* argument);
 bool IsPlatformJsonWord(const char* argument);
 bool IsPlatformTryWord(const char* argument);

@@ -28,13 +28,15 @@ ProgramLook LookAt(const std::string& name) {
     std::string launcher = LauncherCopied(resolved, sameFile);
     if (sameFile)
         look.Probe = {ProgramState::Launcher,
-                      "the very file " + Quoted(launcher) + ", under another name or a link: the launcher never starts "
-                      "its own program file",
+                      "the very file " + Quoted(launcher) +
+                          ", under another name or a link: the launcher never starts "
+                          "its own program file",
                       "launcher-itself"};
     else if (!launcher.empty())
         look.Probe = {ProgramState::Launcher,
-                      "the same bytes as " + Quoted(launcher) + ": it would find this launcher's guard taken and end, "
-                      "or start nothing further",
+                      "the same bytes as " + Quoted(launcher) +
+                          ": it would find this launcher's guard taken and end, "
+                          "or start nothing further",
                       "launcher-copy"};
     return look;
 }
@@ -82,14 +84,15 @@ void WarnOfPrograms(CheckReport& report) {
     if (!FallbackMissing(report))
         return;
     WarnOfNearPrograms(report.Started.ResolvedName, false, warnings);
-    std::string display = report.Remedy.empty() ? "start the launcher on a display that can show 256 colours"
-                                                : report.Remedy;
+    std::string display =
+        report.Remedy.empty() ? "start the launcher on a display that can show 256 colours" : report.Remedy;
     warnings.push_back(MakeWarning(
         WarningKind::DisplayRefusedNoFallback, 0, "",
         "This screen cannot be set to 640 x 480 in 256 colours (" + report.Refusal +
             "), and there is no \"Morlix.exe\" here to run instead, so the launcher would start nothing.",
         "Put the fallback program that comes with the task program here as \"Morlix.exe\" (a version that runs in "
-        "any mode, or a note to the player), or " + display + "."));
+        "any mode, or a note to the player), or " +
+            display + "."));
 }
 
 // Whether a warning names the file that was meant as Settings.ini, whose fix then is the one to give.
@@ -145,7 +148,8 @@ std::string NextStepOf(const CheckReport& report) {
     }
     // The person reading this is often the one whose task program does not start.
     if (report.Result == Outcome::Fallback)
-        return "Nothing needs fixing in " + Quoted(report.Folder) + ": this screen cannot show 640 x 480 in 256 "
+        return "Nothing needs fixing in " + Quoted(report.Folder) +
+               ": this screen cannot show 640 x 480 in 256 "
                "colours, so the launcher starts \"Morlix.exe\", as it should." +
                (report.Remedy.empty() ? "" : " To run the task program, " + report.Remedy + ".");
     if (report.Result != Outcome::Nothing)
@@ -223,8 +227,9 @@ CheckReport MakeReport() {
         report.Refusal = ExplainRefusal(targetMode);
         report.RefusalCode = ReasonCode(targetMode);
     } else if (!decision.TargetAccepted) {
-        report.Refusal = "the mode in force could not be recorded, so the launcher could not put it back and "
-                         "leaves the display alone";
+        report.Refusal =
+            "the mode in force could not be recorded, so the launcher could not put it back and "
+            "leaves the display alone";
         report.RefusalCode = "mode-not-recorded";
     }
     report.Remedy = report.TargetAccepted ? "" : TargetModeRemedy(report.RefusalCode);

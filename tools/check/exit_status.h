@@ -13,7 +13,7 @@ constexpr int ExitRestoreStillHeld = 6;  // nothing done: running launchers hold
 constexpr int ExitRestoreFailed = 7;     // the display did not take the mode back
 constexpr int ExitRestoreLockHeld = 8;   // nothing looked at: another process holds the display's lock
 // --try's own, besides 0, 3, 4, 5 and 7 in the same senses.
-constexpr int ExitTryNoProbe = 9;        // the probe told nothing, and the display is as before
+constexpr int ExitTryNoProbe = 9;  // the probe told nothing, and the display is as before
 
 struct ExitStatusMeaning {
     int Status;

@@ -18,7 +18,7 @@ struct Ending {
 
 // Files that a person takes for the program, but that the launcher does not start.
 const Ending NearEndings[] = {
-    {".bat", "a batch file"}, {".cmd", "a batch file"}, {".com", "an MS-DOS program"},
+    {".bat", "a batch file"}, {".cmd", "a batch file"},  {".com", "an MS-DOS program"},
     {".lnk", "a shortcut"},   {".sh", "a shell script"},
 };
 
@@ -170,12 +170,11 @@ void WarnOfSettingsElsewhere(const std::string& folder, std::vector<SettingsWarn
         if (std::filesystem::equivalent(place, ".", error) ||
             !std::filesystem::is_regular_file(Joined(place, SettingsFileName), error))
             continue;
-        warnings.insert(warnings.begin(),
-                        MakeWarning(WarningKind::SettingsElsewhere, 0, place,
-                                    "Settings.ini is in " + Quoted(place) +
-                                        ", but the launcher reads it from the folder it starts in, " + Quoted(folder) +
-                                        ".",
-                                    "To start it there, " + StartInAdvice(place) + "."));
+        warnings.insert(warnings.begin(), MakeWarning(WarningKind::SettingsElsewhere, 0, place,
+                                                      "Settings.ini is in " + Quoted(place) +
+                                                          ", but the launcher reads it from the folder it starts in, " +
+                                                          Quoted(folder) + ".",
+                                                      "To start it there, " + StartInAdvice(place) + "."));
         return;
     }
 }

@@ -34,10 +34,9 @@ std::string JsonBytes(const std::string& name, const std::string& bytes) {
 }
 
 std::string JsonLook(const ProgramLook& look) {
-    return JsonBytes("name", look.Name) + JsonBytes("resolved", look.ResolvedName) +
-           ",\"state\":\"" + ProgramStateWord(look) + "\",\"detail\":" + JsonString(look.Probe.Detail) +
-           ",\"detail_code\":" + JsonString(look.Probe.Code) +
-           JsonBytes("runs_in", look.RunsIn);
+    return JsonBytes("name", look.Name) + JsonBytes("resolved", look.ResolvedName) + ",\"state\":\"" +
+           ProgramStateWord(look) + "\",\"detail\":" + JsonString(look.Probe.Detail) +
+           ",\"detail_code\":" + JsonString(look.Probe.Code) + JsonBytes("runs_in", look.RunsIn);
 }
 
 // A list of texts, each byte for byte like every text of the report.
@@ -90,7 +89,8 @@ std::string JsonReport(const CheckReport& report) {
     out += ",\"guard_holder_pid\":" + (report.GuardHolderPid ? std::to_string(report.GuardHolderPid) : "null");
     out += ",\"display\":" + JsonDisplay(report);
     out += ",\"lease\":" + report.Lease.Json;
-    out += ",\"task\":{" + JsonLook(report.Task).substr(1) + ",\"compatibility\":" + JsonList(report.Task.Compatibility) + "}";
+    out += ",\"task\":{" + JsonLook(report.Task).substr(1) +
+           ",\"compatibility\":" + JsonList(report.Task.Compatibility) + "}";
     out += ",\"program\":{\"role\":\"" + std::string(EntryOf(RoleWording, report.Role).Word) + "\"" +
            JsonLook(report.Started) + "}";
     out += ",\"outcome\":\"" + std::string(EntryOf(OutcomeWording, report.Result).Word) + "\"";

@@ -44,7 +44,8 @@ std::string ProgramLine(const CheckReport& report) {
 std::string TargetLine(const CheckReport& report) {
     if (report.TargetAccepted)
         return std::string(TargetModeText) + ": accepted (tested only)";
-    std::string line = std::string(TargetModeText) + ": refused" + (report.Refusal.empty() ? "" : ": " + report.Refusal);
+    std::string line =
+        std::string(TargetModeText) + ": refused" + (report.Refusal.empty() ? "" : ": " + report.Refusal);
     if (report.Remedy.empty())
         return line;
     std::string remedy = report.Remedy;
@@ -57,7 +58,8 @@ std::string OutcomeLine(const CheckReport& report) {
     std::string status = " (exit status " + std::to_string(static_cast<int>(report.Result)) + ")";
     if (report.Result == Outcome::Nothing && FallbackMissing(report))
         return "Nothing would start: this screen cannot be set to 640 x 480 in 256 colours, and there is no "
-               "Morlix.exe here to run instead" + status;
+               "Morlix.exe here to run instead" +
+               status;
     std::string line = EntryOf(OutcomeWording, report.Result).Line + status;
     if (report.Result == Outcome::Task || report.Result == Outcome::Fallback)
         line += ", when the launcher starts in this folder";
@@ -87,9 +89,8 @@ std::string Size(int width, int height) { return std::to_string(width) + " x " +
 std::string GetsLine(const ScreenSeen& seen) {
     if (!seen.Known)
         return "A program started here finds no display to ask.";
-    return "A program started here gets " + Size(seen.Width, seen.Height) + " at " +
-           std::to_string(seen.BitsPerPixel) + " bits per pixel, " +
-           (seen.Palette ? "with a palette." : "without a palette.");
+    return "A program started here gets " + Size(seen.Width, seen.Height) + " at " + std::to_string(seen.BitsPerPixel) +
+           " bits per pixel, " + (seen.Palette ? "with a palette." : "without a palette.");
 }
 
 std::string DisplayLine(const TryReport& report) {
@@ -116,7 +117,8 @@ std::string StateLine(const TryReport& report) {
                "nothing here.";
     case TryState::Held:
         return "Nothing done: another launcher for this project holds the guard, so a launcher started now would end "
-               "at once. " + report.GuardHolder;
+               "at once. " +
+               report.GuardHolder;
     case TryState::NoProbe:
         return report.Switched ? "The probe told nothing: " + report.Problem + "."
                                : "Nothing changed: no probe could be made: " + report.Problem + ".";

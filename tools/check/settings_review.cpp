@@ -18,27 +18,27 @@ const size_t ExeLength = 4;  // ".exe", which the reader puts behind a task name
 
 struct ScanEvent {
     SettingsEvent Event;
-    std::string Bytes;   // what the event names: the token, mostly
-    size_t Offset;       // where in the text its token lies (for a value as a whole, its key)
-    std::string Value;   // the value the reader took, where the event names one
+    std::string Bytes;  // what the event names: the token, mostly
+    size_t Offset;      // where in the text its token lies (for a value as a whole, its key)
+    std::string Value;  // the value the reader took, where the event names one
 };
 
 struct ReviewState {
-    std::string Text;               // the text as the scan read it
-    std::vector<size_t> LineStarts; // where each line begins in the text
+    std::string Text;                // the text as the scan read it
+    std::vector<size_t> LineStarts;  // where each line begins in the text
     std::vector<ScanEvent> Events;
-    size_t Current = NoToken;       // where the token being gone through lies
+    size_t Current = NoToken;  // where the token being gone through lies
     std::vector<SettingsWarning> Warnings;
     bool TaskKeySeen = false;
     bool ProjectKeySeen = false;
     bool ProjectNameCut = false;
     bool ProjectNameEmpty = false;
-    int LastTaskWarning = -1;  // the warning about the first byte of the value that stands, if any
-    int TaskValues = 0;        // values given to "#PCTaskName:", the last of which stands
-    int ProjectValues = 0;     // likewise for "#ProjectName:"
-    int TaskValueLine = 0;     // the line of the value that stands
-    int ProjectKeyLine = 0;    // the line of the "#ProjectName:" that stands
-    std::string OpenTaskValue; // a quoted task value without its closing quote, until the next token
+    int LastTaskWarning = -1;     // the warning about the first byte of the value that stands, if any
+    int TaskValues = 0;           // values given to "#PCTaskName:", the last of which stands
+    int ProjectValues = 0;        // likewise for "#ProjectName:"
+    int TaskValueLine = 0;        // the line of the value that stands
+    int ProjectKeyLine = 0;       // the line of the "#ProjectName:" that stands
+    std::string OpenTaskValue;    // a quoted task value without its closing quote, until the next token
     std::string OpenTaskProgram;  // the program the launcher makes of it
     int OpenTaskLine = 0;
 };
@@ -163,24 +163,31 @@ void WarnOfOpening(ReviewState& state, const std::string& token, const std::stri
     if (size_t space = NoBreakSpaceAt(token))
         Warn(state, WarningKind::NoBreakSpace, line, token,
              "The task value " + Quoted(token) + " begins with a no-break space (the bytes " +
-                 HexBytes(token.substr(0, space)) + "), which looks like a blank but is part of the value: the "
-                 "launcher drops its first byte and starts " + starts + ".",
+                 HexBytes(token.substr(0, space)) +
+                 "), which looks like a blank but is part of the value: the "
+                 "launcher drops its first byte and starts " +
+                 starts + ".",
              "Type a plain blank after the colon: " + right + ".");
     else if (token[0] == '\'')
         Warn(state, WarningKind::TaskValueSingleQuoted, line, token,
-             "The task value " + Quoted(token) + " is in single quotes: the launcher drops only its first byte and "
-                 "starts " + starts + ".",
+             "The task value " + Quoted(token) +
+                 " is in single quotes: the launcher drops only its first byte and "
+                 "starts " +
+                 starts + ".",
              "Write it in double quotes, not single: " + right + ".");
     else if (TypographicQuoteAt(token))
         Warn(state, WarningKind::TaskValueTypographicQuotes, line, token,
-             "The task value " + Quoted(token) + " is in typographic quotes (curly ones, as a word processor "
+             "The task value " + Quoted(token) +
+                 " is in typographic quotes (curly ones, as a word processor "
                  "writes them), not the plain double quote: the launcher drops only its first byte and starts " +
                  starts + ".",
              "Write it in plain double quotes (in a plain text editor such as Notepad): " + right + ".");
     else
         Warn(state, WarningKind::TaskValueUnquoted, line, token,
-             "The task value " + Quoted(token) + " has no opening double quote, so the launcher drops its first "
-                 "byte, " + Quoted(token.substr(0, 1)) + ".",
+             "The task value " + Quoted(token) +
+                 " has no opening double quote, so the launcher drops its first "
+                 "byte, " +
+                 Quoted(token.substr(0, 1)) + ".",
              "Write it in double quotes: " + right + ".");
 }
 
@@ -193,13 +200,14 @@ void OnTaskValue(ReviewState& state, const ScanEvent& event) {
     std::string name = event.Value.substr(0, event.Value.size() - ExeLength);
     std::string meant = MeantValue(token, true);
     if (token[0] == '"' && name.empty())
-        Warn(state, WarningKind::TaskNameEmpty, line, token,
-             "The task value " + Quoted(token) + " gives an empty name: the launcher drops the first double quote "
-                 "and ends the name at the next one, so it looks for \".exe\".",
-             meant.empty()
-                 ? "Write the program's name between the double quotes: " + RightForm(TaskKey, "", TaskPlaceholder) +
-                       "."
-                 : "Write the name between one pair of double quotes: " + RightForm(TaskKey, meant, "") + ".");
+        Warn(
+            state, WarningKind::TaskNameEmpty, line, token,
+            "The task value " + Quoted(token) +
+                " gives an empty name: the launcher drops the first double quote "
+                "and ends the name at the next one, so it looks for \".exe\".",
+            meant.empty()
+                ? "Write the program's name between the double quotes: " + RightForm(TaskKey, "", TaskPlaceholder) + "."
+                : "Write the name between one pair of double quotes: " + RightForm(TaskKey, meant, "") + ".");
     if (EndsWithIgnoringCase(name, ".exe"))
         Warn(state, WarningKind::TaskValueHasExe, line, token,
              "The task value " + Quoted(token) + " ends in \".exe\", and the launcher appends another: it starts " +
@@ -230,15 +238,17 @@ void CheckTaskBlank(ReviewState& state, const std::string& next) {
         return;
     std::string rest = next.substr(0, next.size() - 1);
     std::string meant = open.substr(1) + " " + rest;
-    std::string what = "The task name " + Quoted(meant) + " holds a blank, but the task value is one word: the "
-                       "launcher starts " + Quoted(state.OpenTaskProgram) + " and skips " + Quoted(next) + ".";
+    std::string what = "The task name " + Quoted(meant) +
+                       " holds a blank, but the task value is one word: the "
+                       "launcher starts " +
+                       Quoted(state.OpenTaskProgram) + " and skips " + Quoted(next) + ".";
     size_t folderEnd = meant.find_last_of(PathSeparators);
     if (folderEnd != std::string::npos && folderEnd > open.size() - 1)
-        Warn(state, WarningKind::TaskNameBlank, state.OpenTaskLine, open + " " + next,
-             what + " The blank is in the folder " + Quoted(meant.substr(0, folderEnd)) +
-                 ", not in the program's name.",
-             "Put the launcher and Settings.ini in that folder, start the launcher there, and write the name alone: " +
-                 RightForm(TaskKey, meant.substr(folderEnd + 1), TaskPlaceholder) + ".");
+        Warn(
+            state, WarningKind::TaskNameBlank, state.OpenTaskLine, open + " " + next,
+            what + " The blank is in the folder " + Quoted(meant.substr(0, folderEnd)) + ", not in the program's name.",
+            "Put the launcher and Settings.ini in that folder, start the launcher there, and write the name alone: " +
+                RightForm(TaskKey, meant.substr(folderEnd + 1), TaskPlaceholder) + ".");
     else
         Warn(state, WarningKind::TaskNameBlank, state.OpenTaskLine, open + " " + next, what,
              "Give the program a name without blanks.");
@@ -281,8 +291,9 @@ void GoThrough(ReviewState& state, const ScanEvent& event) {
         state.LastTaskWarning = -1;
         state.TaskValueLine = CurrentLine(state);
         Warn(state, WarningKind::TaskValueTooLong, state.TaskValueLine, token,
-             "The task value " + Quoted(token) + " is too long: a task name holds at most 75 bytes before \".exe\". "
-             "The launcher refuses it and has no task program.",
+             "The task value " + Quoted(token) +
+                 " is too long: a task name holds at most 75 bytes before \".exe\". "
+                 "The launcher refuses it and has no task program.",
              "Give the program a shorter name, or start the launcher in the program's folder and write its name "
              "alone.");
         break;
@@ -318,7 +329,7 @@ void GoThrough(ReviewState& state, const ScanEvent& event) {
 // What the text's own bytes show that the tokens cannot: the encoding it was saved in, and keys on
 // lines that an INI reader would take for comments.
 struct FileFacts {
-    bool Utf16 = false;      // a zero byte at every other position, or a UTF-16 byte-order mark
+    bool Utf16 = false;       // a zero byte at every other position, or a UTF-16 byte-order mark
     std::string MarkedKey;    // the key that a UTF-8 byte-order mark is glued to, if any
     std::string MarkedToken;  // that first token, mark included
     std::vector<std::pair<int, std::string>> CommentedKeys;  // line number and key
@@ -397,7 +408,8 @@ void WarnOfFile(ReviewState& state, const FileFacts& facts) {
     if (!facts.MarkedKey.empty())
         Warn(state, WarningKind::ByteOrderMark, 1, facts.MarkedToken,
              "The file starts with a UTF-8 byte-order mark (the bytes EF BB BF), which the launcher reads as part of "
-             "the first word: " + Quoted(facts.MarkedToken) + " is not the key " + Quoted(facts.MarkedKey) + ".",
+             "the first word: " +
+                 Quoted(facts.MarkedToken) + " is not the key " + Quoted(facts.MarkedKey) + ".",
              std::string(ByteOrderMarkFix) + ".");
     if (state.LastTaskWarning >= 0)
         state.LastTaskWarning += static_cast<int>(state.Warnings.size());
@@ -405,7 +417,8 @@ void WarnOfFile(ReviewState& state, const FileFacts& facts) {
     for (const auto& [line, key] : facts.CommentedKeys)
         Warn(state, WarningKind::KeyInComment, line, key,
              "The line starts with \";\", which an INI reader takes for a comment, but the launcher knows no "
-             "comments and reads " + Quoted(key) + " on it all the same.",
+             "comments and reads " +
+                 Quoted(key) + " on it all the same.",
              "Delete the line if it is not meant to count.");
 }
 
@@ -436,9 +449,11 @@ void WarnAfterScan(ReviewState& state, const LaunchSettings& settings, const Fil
                  "ANSI (in Notepad: Save As, Encoding \"ANSI\").");
     if (!project.empty() && project.back() == ' ')
         Warn(state, WarningKind::ProjectNameTrailingBlank, state.ProjectKeyLine, project,
-             "The project name " + Quoted(project) + " ends in a blank: its value is not closed by a double quote, "
-             "so the blank that follows every word stays part of the name, and of the guard's. A launcher whose "
-             "project name is " + Quoted(project.substr(0, project.size() - 1)) + " does not exclude this one.",
+             "The project name " + Quoted(project) +
+                 " ends in a blank: its value is not closed by a double quote, "
+                 "so the blank that follows every word stays part of the name, and of the guard's. A launcher whose "
+                 "project name is " +
+                 Quoted(project.substr(0, project.size() - 1)) + " does not exclude this one.",
              "Write it in double quotes: " +
                  RightForm(ProjectKey, MeantValue(project.substr(0, project.size() - 1), false), "") + ".");
     // Where the encoding hides a key, that is the one thing to say about it.

@@ -58,8 +58,8 @@ bool NamesMode(const DisplayModeRecord& mode) {
 
 void ApplyMode(const DisplayModeRecord& mode) { Log(std::string("ApplyMode ") + mode.Name); }
 
-// No prefix, no directory part and no separator to rewrite: the names reach RunProgramAndWait as the settings give them,
-// so that each path's log reads as its settings do.
+// No prefix, no directory part and no separator to rewrite: the names reach RunProgramAndWait as the settings give
+// them, so that each path's log reads as its settings do.
 const char CurrentDirectoryPrefix[] = "";
 const char ForeignFolderSeparator = '\0';
 bool HasDirectoryPart(const char*) { return false; }
@@ -68,4 +68,3 @@ int RunProgramAndWait(const char* programName, const char* commandText) {
     Log(std::string("RunProgramAndWait ") + programName + " '" + commandText + "'");
     return 3;
 }
-

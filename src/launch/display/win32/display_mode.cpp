@@ -21,9 +21,7 @@ void PrepareModeRecord(DEVMODEA& mode) {
 
 // The record's bytes are copied in and out rather than viewed in place, so the storage stays
 // plain bytes and no platform header reaches the launch sequence.
-void StoreModeRecord(const DEVMODEA& mode, DisplayModeRecord& record) {
-    memcpy(record.Bytes, &mode, ModeRecordSize);
-}
+void StoreModeRecord(const DEVMODEA& mode, DisplayModeRecord& record) { memcpy(record.Bytes, &mode, ModeRecordSize); }
 
 void LoadModeRecord(const DisplayModeRecord& record, DEVMODEA& mode) {
     memset(&mode, 0, sizeof(mode));

@@ -13,7 +13,8 @@ int ListedDepths(int width, int height, int (&depths)[MaxListedDepths]) {
     memset(&mode, 0, sizeof mode);
     mode.dmSize = ModeRecordSize;
     for (DWORD index = 0; EnumDisplaySettingsA(nullptr, index, &mode); ++index) {
-        if (width != 0 && (static_cast<int>(mode.dmPelsWidth) != width || static_cast<int>(mode.dmPelsHeight) != height))
+        if (width != 0 &&
+            (static_cast<int>(mode.dmPelsWidth) != width || static_cast<int>(mode.dmPelsHeight) != height))
             continue;
         int depth = static_cast<int>(mode.dmBitsPerPel);
         int at = 0;

@@ -42,8 +42,7 @@ enum class Found { Identity, None, Other };
 Found ReadProperty(XConnection& x, xcb_atom_t property, DisplayIdentity& identity) {
     const XcbApi& api = *x.Api;
     auto* reply = static_cast<xcb_get_property_reply_t*>(AwaitReply(
-        x, api.GetProperty(x.Connection, 0, x.Screen->root, property, XCB_ATOM_STRING, 0, PropertyReadUnits)
-               .sequence));
+        x, api.GetProperty(x.Connection, 0, x.Screen->root, property, XCB_ATOM_STRING, 0, PropertyReadUnits).sequence));
     Found found = !reply ? Found::Other : reply->type == XCB_NONE ? Found::None : Found::Other;
     if (reply && reply->type == XCB_ATOM_STRING && reply->format == 8 &&
         ParseIdentity(static_cast<const char*>(api.PropertyValue(reply)), api.PropertyValueLength(reply), identity))
@@ -76,8 +75,8 @@ void NewId(char (&id)[ServerIdCapacity]) {
 bool ReadDisplayIdentity(XConnection& x, bool create, const char* folder, DisplayIdentity& identity) {
     identity = DisplayIdentity{};
     const XcbApi& api = *x.Api;
-    auto* atom = static_cast<xcb_intern_atom_reply_t*>(AwaitReply(
-        x, api.InternAtom(x.Connection, create ? 0 : 1, sizeof PropertyName - 1, PropertyName).sequence));
+    auto* atom = static_cast<xcb_intern_atom_reply_t*>(
+        AwaitReply(x, api.InternAtom(x.Connection, create ? 0 : 1, sizeof PropertyName - 1, PropertyName).sequence));
     xcb_atom_t property = atom ? atom->atom : XCB_NONE;
     free(atom);
     if (property == XCB_NONE)

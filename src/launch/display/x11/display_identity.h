@@ -11,8 +11,8 @@
 constexpr int LeaseFolderCapacity = 256;
 
 struct DisplayIdentity {
-    char Id[ServerIdCapacity];        // 32 lowercase hexadecimal digits; empty: none was read
-    char Folder[LeaseFolderCapacity]; // where the first launcher keeps the lease: an absolute path
+    char Id[ServerIdCapacity];         // 32 lowercase hexadecimal digits; empty: none was read
+    char Folder[LeaseFolderCapacity];  // where the first launcher keeps the lease: an absolute path
 };
 
 // Reads the identity on the root window of the connection's screen; with `create`, puts one there

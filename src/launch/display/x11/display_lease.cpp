@@ -150,9 +150,9 @@ void OnDisplayLease(LeaseLook& look, Act act) {
         bool ready = ReadRandrView(x, view) == ViewResult::Ready;
         LeaseFile lease = NoLeaseFile;
         bool inForce = false;
-        LeaseFinding finding = section.LockBusy ? LeaseFinding::LockHeld
-                                                : Judge(section, identity, ready ? &x : nullptr,
-                                                        ready ? &view : nullptr, lease, inForce);
+        LeaseFinding finding =
+            section.LockBusy ? LeaseFinding::LockHeld
+                             : Judge(section, identity, ready ? &x : nullptr, ready ? &view : nullptr, lease, inForce);
         DisplayModeRecord* records[] = {&lease.Recorded, &lease.Switched};
         for (DisplayModeRecord* record : records) {
             if (ready && record->Valid) {
@@ -188,14 +188,15 @@ void BeginLeaseSection(LeaseSection& section, const DisplayIdentity& identity, i
     section.Guard = GuardAnswer{};
     section.FileName[0] = section.FolderPath[0] = '\0';
     char lockName[LeaseNameCapacity];
-    if (!identity.Id[0] || CopyText(identity.Id, section.FileName, CopyText(LeasePrefix, section.FileName, 0,
-                                                                            LeaseNameCapacity), LeaseNameCapacity) < 0 ||
+    if (!identity.Id[0] ||
+        CopyText(identity.Id, section.FileName, CopyText(LeasePrefix, section.FileName, 0, LeaseNameCapacity),
+                 LeaseNameCapacity) < 0 ||
         CopyText(identity.Id, lockName, CopyText(LockPrefix, lockName, 0, LeaseNameCapacity), LeaseNameCapacity) < 0)
         return;
     HoldStops(section.Previous);
     section.StopsHeld = true;
     section.Folder = OpenLeaseFolder(identity, section);
-    struct stat status{};
+    struct stat status {};
     if (section.Folder >= 0)
         section.Lock = OpenLockFile(section.Folder, lockName, status);
     section.Locked = section.Lock >= 0 && LockWithin(section.Lock, LOCK_EX, waitMs, status, section.LockBusy);
@@ -343,41 +344,41 @@ void InspectDisplayLease(LeaseLook& look) {
 
 LeaseRestore RestoreLeftLease(LeaseLook& look, PutBackFunction putBack) {
     LeaseRestore result = LeaseRestore::NothingLeft;
-    OnDisplayLease(look, [&](LeaseSection& section, const DisplayIdentity& identity, LeaseFile& lease,
-                             LeaseFinding finding) {
-        switch (finding) {
-        case LeaseFinding::Held:
-        case LeaseFinding::Restoring:
-            result = LeaseRestore::StillHeld;
-            break;
-        case LeaseFinding::Stale:
-        case LeaseFinding::Bad:
-            RemoveLease(section);
-            result = LeaseRestore::Removed;
-            break;
-        case LeaseFinding::Applies: {
-            // Held exclusively for the restore, as the last launcher holds it.
-            if (flock(lease.Descriptor, LOCK_EX | LOCK_NB) != 0) {
-                result = LeaseRestore::StillHeld;
-                break;
-            }
-            RestoreAnswer answer = putBack(section, identity, lease.Recorded);
-            if (answer != RestoreAnswer::GaveUp)
-                RemoveOwnLease(section, lease);
-            result = answer == RestoreAnswer::Set       ? LeaseRestore::Restored
-                     : answer == RestoreAnswer::Refused ? LeaseRestore::Refused
-                                                        : LeaseRestore::Unreachable;
-            break;
-        }
-        case LeaseFinding::Unverified:
-            result = LeaseRestore::Unreachable;
-            break;
-        case LeaseFinding::LockHeld:
-            result = LeaseRestore::LockHeld;
-            break;
-        case LeaseFinding::None:
-            break;
-        }
-    });
+    OnDisplayLease(look,
+                   [&](LeaseSection& section, const DisplayIdentity& identity, LeaseFile& lease, LeaseFinding finding) {
+                       switch (finding) {
+                       case LeaseFinding::Held:
+                       case LeaseFinding::Restoring:
+                           result = LeaseRestore::StillHeld;
+                           break;
+                       case LeaseFinding::Stale:
+                       case LeaseFinding::Bad:
+                           RemoveLease(section);
+                           result = LeaseRestore::Removed;
+                           break;
+                       case LeaseFinding::Applies: {
+                           // Held exclusively for the restore, as the last launcher holds it.
+                           if (flock(lease.Descriptor, LOCK_EX | LOCK_NB) != 0) {
+                               result = LeaseRestore::StillHeld;
+                               break;
+                           }
+                           RestoreAnswer answer = putBack(section, identity, lease.Recorded);
+                           if (answer != RestoreAnswer::GaveUp)
+                               RemoveOwnLease(section, lease);
+                           result = answer == RestoreAnswer::Set       ? LeaseRestore::Restored
+                                    : answer == RestoreAnswer::Refused ? LeaseRestore::Refused
+                                                                       : LeaseRestore::Unreachable;
+                           break;
+                       }
+                       case LeaseFinding::Unverified:
+                           result = LeaseRestore::Unreachable;
+                           break;
+                       case LeaseFinding::LockHeld:
+                           result = LeaseRestore::LockHeld;
+                           break;
+                       case LeaseFinding::None:
+                           break;
+                       }
+                   });
     return look.Reached ? result : LeaseRestore::Unreachable;
 }

@@ -36,12 +36,12 @@ constexpr int LookWaitMs = 1000;
 // launchers on the display; the stop signals of job control are held back meanwhile, so that no
 // launcher is stopped while it keeps the others waiting.
 struct LeaseSection {
-    int Folder;        // the lease's folder (opened as a path), or -1
-    int Lock;          // the display's lock file, or -1
-    bool Locked;       // false: no folder, no identity, or it stayed locked for the whole wait
-    bool LockBusy;     // the lock stayed held by another process for the whole wait
+    int Folder;                                // the lease's folder (opened as a path), or -1
+    int Lock;                                  // the display's lock file, or -1
+    bool Locked;                               // false: no folder, no identity, or it stayed locked for the whole wait
+    bool LockBusy;                             // the lock stayed held by another process for the whole wait
     unsigned long long LockDevice, LockInode;  // the lock file's, when LockBusy
-    bool StopsHeld;    // the stops are held back, and Previous is the mask to go back to
+    bool StopsHeld;                            // the stops are held back, and Previous is the mask to go back to
     sigset_t Previous;
     char FileName[LeaseNameCapacity];      // the lease in the folder
     char FolderPath[LeaseFolderCapacity];  // the folder, for a tool's words
@@ -78,9 +78,9 @@ struct HeldLease {
     // record it took over: its switched configuration, to keep in the lease written anew.
     DisplayModeRecord InForce;
     LeaseFile File;
-    bool Written;             // by this launcher, for its switch
-    LeaseFile Replaced;       // the unheld lease that writing replaced (Descriptor unused)
-    bool LeavesOutputAlone;   // another output's lease is in force: this launcher switches nothing
+    bool Written;            // by this launcher, for its switch
+    LeaseFile Replaced;      // the unheld lease that writing replaced (Descriptor unused)
+    bool LeavesOutputAlone;  // another output's lease is in force: this launcher switches nothing
 };
 
 // The launcher's steps, in the order the launch sequence makes them. SaveCurrentMode hands its
@@ -104,10 +104,10 @@ void WithdrawLease(const LeaseSection& section, HeldLease& held);
 constexpr int RestoreRetryMs = 10000;
 
 enum class RestoreAnswer {
-    Set,        // the display took the configuration
-    Refused,    // an answer that will not change (an X error, no RandR, another server): no later
-                // attempt helps
-    GaveUp,     // the display stayed unreachable for the whole retry window
+    Set,      // the display took the configuration
+    Refused,  // an answer that will not change (an X error, no RandR, another server): no later
+              // attempt helps
+    GaveUp,   // the display stayed unreachable for the whole retry window
 };
 
 // How the display mode provider puts `record` back on the server `identity` with the launcher's

@@ -106,8 +106,8 @@ int Larger(int a, int b) { return a > b ? a : b; }
 
 void SetScreenSize(const XConnection& x, const ScreenSize& size) {
     x.Api->SetScreenSize(x.Connection, x.Screen->root, static_cast<uint16_t>(size.Width),
-                        static_cast<uint16_t>(size.Height), static_cast<uint32_t>(size.WidthMm),
-                        static_cast<uint32_t>(size.HeightMm));
+                         static_cast<uint16_t>(size.Height), static_cast<uint32_t>(size.WidthMm),
+                         static_cast<uint32_t>(size.HeightMm));
 }
 
 struct ChangeRequests {
@@ -169,7 +169,7 @@ Outcome SendChange(XConnection& x, const DisplayModeRecord& mode, xcb_timestamp_
     }
     // An X error (a stale id, a size the screen refuses) is the server's last word; a status
     // other than success means another client or a passing state came between.
-    Outcome outcome = !crtc ? Outcome::Refused
+    Outcome outcome = !crtc                                          ? Outcome::Refused
                       : crtc->status != XCB_RANDR_SET_CONFIG_SUCCESS ? Outcome::TryAgain
                                                                      : Outcome::Done;
     free(crtc);
@@ -221,7 +221,7 @@ RestoreAnswer PutBack(LeaseSection& section, const DisplayIdentity& identity, co
         pause = pause * 2 < LongestRetryPauseMs ? pause * 2 : LongestRetryPauseMs;
         BeginLeaseSection(section, identity, Kept.LockGivenUp ? 0 : Kept.LockWaitMs);
     }
-    return outcome == Outcome::Done ? RestoreAnswer::Set
+    return outcome == Outcome::Done      ? RestoreAnswer::Set
            : outcome == Outcome::Refused ? RestoreAnswer::Refused
                                          : RestoreAnswer::GaveUp;
 }

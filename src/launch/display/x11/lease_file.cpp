@@ -31,9 +31,17 @@ int AppendNumber(char* text, int at, long long value) {
 
 int AppendRecord(char* text, int at, const char* label, const DisplayModeRecord& record) {
     at = at >= 0 ? CopyText(label, text, at, MaxLeaseBytes) : -1;
-    const long long fields[] = {record.Crtc,        record.Output,        record.Mode,           record.X,
-                                record.Y,           record.Rotation,      record.ScreenWidth,    record.ScreenHeight,
-                                record.ScreenWidthMm, record.ScreenHeightMm, record.OutputCount};
+    const long long fields[] = {record.Crtc,
+                                record.Output,
+                                record.Mode,
+                                record.X,
+                                record.Y,
+                                record.Rotation,
+                                record.ScreenWidth,
+                                record.ScreenHeight,
+                                record.ScreenWidthMm,
+                                record.ScreenHeightMm,
+                                record.OutputCount};
     for (long long field : fields)
         at = at >= 0 ? AppendNumber(text, at, field) : -1;
     for (int i = 0; i < record.OutputCount && at >= 0; ++i)
@@ -129,8 +137,9 @@ void ReadRecord(Reader& reader, const char* label, DisplayModeRecord& record) {
     for (int i = 0; i < record.OutputCount && !reader.Failed; ++i)
         record.Outputs[i] = static_cast<uint32_t>(reader.Number(1, Id));
     reader.Take("\n");
-    if (!reader.Failed && (!DistinctOutputs(record) || !PlausibleMillimetres(record.ScreenWidthMm, record.ScreenWidth) ||
-                           !PlausibleMillimetres(record.ScreenHeightMm, record.ScreenHeight)))
+    if (!reader.Failed &&
+        (!DistinctOutputs(record) || !PlausibleMillimetres(record.ScreenWidthMm, record.ScreenWidth) ||
+         !PlausibleMillimetres(record.ScreenHeightMm, record.ScreenHeight)))
         reader.Failed = true;
     record.Valid = !reader.Failed;
 }
@@ -211,8 +220,7 @@ bool WriteLease(int folder, const char* name, const LeaseFile& contents, LeaseFi
     if (descriptor < 0)
         return false;
     bool written = fchmod(descriptor, 0600) == 0 && flock(descriptor, LOCK_SH) == 0 &&
-                   write(descriptor, text, length) == length &&
-                   renameat(folder, temporary, folder, name) == 0;
+                   write(descriptor, text, length) == length && renameat(folder, temporary, folder, name) == 0;
     if (!written) {
         unlinkat(folder, temporary, 0);
         close(descriptor);
@@ -226,8 +234,7 @@ bool WriteLease(int folder, const char* name, const LeaseFile& contents, LeaseFi
 LeaseRead ReadLease(int folder, const char* name, LeaseFile& lease) {
     lease = NoLeaseFile;
     // Not following a link, and not waiting on a FIFO.
-    int descriptor =
-        openat(folder, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    int descriptor = openat(folder, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (descriptor < 0)
         return errno == ENOENT ? LeaseRead::Absent : LeaseRead::Bad;
     struct stat status;

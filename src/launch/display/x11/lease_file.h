@@ -8,7 +8,7 @@
 constexpr int LeaseNameCapacity = 256;
 
 struct LeaseFile {
-    int Descriptor;  // open while read and valid, or -1
+    int Descriptor;                 // open while read and valid, or -1
     char Server[ServerIdCapacity];  // the identity of the server it was written for
 
     DisplayModeRecord Recorded;

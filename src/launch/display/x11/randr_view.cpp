@@ -248,7 +248,8 @@ TargetResult RecordTargetMode(const XConnection& x, const RandrView& view, Displ
     record.ScreenWidth = place.ScreenWidth;
     record.ScreenHeight = place.ScreenHeight;
     record.ScreenWidthMm = ScaledMillimetres(screen.width_in_millimeters, screen.width_in_pixels, place.ScreenWidth);
-    record.ScreenHeightMm = ScaledMillimetres(screen.height_in_millimeters, screen.height_in_pixels, place.ScreenHeight);
+    record.ScreenHeightMm =
+        ScaledMillimetres(screen.height_in_millimeters, screen.height_in_pixels, place.ScreenHeight);
     record.Valid = true;
     return TargetResult::Accepted;
 }
@@ -318,7 +319,8 @@ bool SameConfiguration(const DisplayModeRecord& a, const DisplayModeRecord& b) {
 bool ServerHas(const XConnection& x, const RandrView& view, const DisplayModeRecord& record) {
     const xcb_randr_get_crtc_info_reply_t* crtc = CrtcInfo(view, record.Crtc);
     const xcb_randr_get_output_info_reply_t* output = OutputInfo(view, record.Output);
-    if (!crtc || !output || !ListsMode(x, *output, record.Mode) || !Holds(record.Outputs, record.OutputCount, record.Output))
+    if (!crtc || !output || !ListsMode(x, *output, record.Mode) ||
+        !Holds(record.Outputs, record.OutputCount, record.Output))
         return false;
     for (int i = 0; i < record.OutputCount; ++i) {
         if (!OutputInfo(view, record.Outputs[i]))

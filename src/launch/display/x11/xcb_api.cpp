@@ -17,14 +17,12 @@ bool Resolve(void* library, const char* name, Target*& slot) {
 }
 
 bool ResolveXcb(void* xcb, XcbApi& api) {
-    return Resolve(xcb, "xcb_parse_display", api.ParseDisplay) &&
-           Resolve(xcb, "xcb_connect_to_fd", api.ConnectToFd) && Resolve(xcb, "xcb_disconnect", api.Disconnect) &&
-           Resolve(xcb, "xcb_connection_has_error", api.HasError) &&
+    return Resolve(xcb, "xcb_parse_display", api.ParseDisplay) && Resolve(xcb, "xcb_connect_to_fd", api.ConnectToFd) &&
+           Resolve(xcb, "xcb_disconnect", api.Disconnect) && Resolve(xcb, "xcb_connection_has_error", api.HasError) &&
            Resolve(xcb, "xcb_get_file_descriptor", api.FileDescriptor) && Resolve(xcb, "xcb_flush", api.Flush) &&
            Resolve(xcb, "xcb_poll_for_reply", api.PollForReply) && Resolve(xcb, "xcb_get_setup", api.GetSetup) &&
            Resolve(xcb, "xcb_setup_roots_iterator", api.RootsIterator) &&
-           Resolve(xcb, "xcb_screen_next", api.NextScreen) &&
-           Resolve(xcb, "xcb_query_extension", api.QueryExtension) &&
+           Resolve(xcb, "xcb_screen_next", api.NextScreen) && Resolve(xcb, "xcb_query_extension", api.QueryExtension) &&
            Resolve(xcb, "xcb_prefetch_extension_data", api.PrefetchExtension) &&
            Resolve(xcb, "xcb_grab_server", api.GrabServer) && Resolve(xcb, "xcb_ungrab_server", api.UngrabServer) &&
            Resolve(xcb, "xcb_get_input_focus", api.GetInputFocus) && Resolve(xcb, "xcb_intern_atom", api.InternAtom) &&
@@ -35,8 +33,7 @@ bool ResolveXcb(void* xcb, XcbApi& api) {
 }
 
 bool ResolveRandr(void* randr, XcbApi& api) {
-    return Resolve(randr, "xcb_randr_id", api.RandrId) &&
-           Resolve(randr, "xcb_randr_query_version", api.QueryVersion) &&
+    return Resolve(randr, "xcb_randr_id", api.RandrId) && Resolve(randr, "xcb_randr_query_version", api.QueryVersion) &&
            Resolve(randr, "xcb_randr_get_screen_resources", api.GetScreenResources) &&
            Resolve(randr, "xcb_randr_get_screen_resources_current", api.GetScreenResourcesCurrent) &&
            Resolve(randr, "xcb_randr_get_screen_resources_current_crtcs", api.ResourceCrtcs) &&

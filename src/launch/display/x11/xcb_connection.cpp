@@ -20,9 +20,9 @@ void RenewSilence(XConnection& x) { x.Wait.SilentUntil = MonotonicNs() + XSilenc
 // XCB writes a refusing server's reason straight to descriptor 2. For the set-up, descriptor 2 is
 // a pipe of our own, read afterwards; the caller's standard error is put back after.
 struct QuietStandardError {
-    int Saved;     // the caller's descriptor 2, or -1 when it was closed
-    int Flags;     // its descriptor flags, close-on-exec among them, given back with it
-    int Reader;    // our end of the pipe
+    int Saved;   // the caller's descriptor 2, or -1 when it was closed
+    int Flags;   // its descriptor flags, close-on-exec among them, given back with it
+    int Reader;  // our end of the pipe
 };
 
 // Descriptor 2 as the caller had it: the same file with the same descriptor flags (dup2 alone
@@ -304,8 +304,8 @@ bool HasRandr12(XConnection& x, int& major, int& minor) {
     free(extension);
     if (!present)
         return false;
-    auto* version = static_cast<xcb_randr_query_version_reply_t*>(
-        AwaitReply(x, x.Api->QueryVersion(x.Connection, 1, 3).sequence));
+    auto* version =
+        static_cast<xcb_randr_query_version_reply_t*>(AwaitReply(x, x.Api->QueryVersion(x.Connection, 1, 3).sequence));
     if (version) {
         major = static_cast<int>(version->major_version);
         minor = static_cast<int>(version->minor_version);

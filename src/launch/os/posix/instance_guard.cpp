@@ -36,7 +36,8 @@ void SharedFolderName(char (&name)[GuardFolderNameCapacity]) {
         digits[--at] = static_cast<char>('0' + uid % 10);
         uid /= 10;
     } while (uid);
-    CopyText(digits + at, name, CopyText(SharedFolderPrefix, name, 0, GuardFolderNameCapacity), GuardFolderNameCapacity);
+    CopyText(digits + at, name, CopyText(SharedFolderPrefix, name, 0, GuardFolderNameCapacity),
+             GuardFolderNameCapacity);
 }
 
 GuardFolderVerdict VerdictOn(const struct stat& status) {

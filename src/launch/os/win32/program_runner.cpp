@@ -168,8 +168,7 @@ bool IsLauncherItself(const char* resolved) {
     WideName foundName, launcherName;
     FileIdentity found, launcher;
     return Identify(foundName, GetFullPathNameW(program, WideNameCapacity, foundName + PrefixRoom, nullptr), found) &&
-           Identify(launcherName, GetModuleFileNameW(nullptr, launcherName + PrefixRoom, WideNameCapacity),
-                    launcher) &&
+           Identify(launcherName, GetModuleFileNameW(nullptr, launcherName + PrefixRoom, WideNameCapacity), launcher) &&
            SameFile(found, launcher);
 }
 

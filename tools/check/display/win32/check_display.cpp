@@ -69,8 +69,12 @@ ModeFacts DescribeMode(const DisplayModeRecord& mode) {
     std::memcpy(&record, mode.Bytes, ModeRecordSize);
     if (record.dmFields == 0)
         return {false, 0, 0, 0, 0, "no mode recorded: the current display settings cannot be read"};
-    ModeFacts facts = {true, static_cast<int>(record.dmPelsWidth), static_cast<int>(record.dmPelsHeight),
-                       static_cast<int>(record.dmBitsPerPel), 0, ""};
+    ModeFacts facts = {true,
+                       static_cast<int>(record.dmPelsWidth),
+                       static_cast<int>(record.dmPelsHeight),
+                       static_cast<int>(record.dmBitsPerPel),
+                       0,
+                       ""};
     facts.Text = std::to_string(record.dmPelsWidth) + "x" + std::to_string(record.dmPelsHeight) + ", " +
                  std::to_string(record.dmBitsPerPel) + " bits per pixel";
     if (record.dmDisplayFrequency > 1) {  // 0 and 1 stand for the hardware's default rate
@@ -93,7 +97,8 @@ std::string ExplainRefusal(const DisplayModeRecord& target) {
     if (known)
         text += std::string(": ") + known->Meaning;
     std::string depths = ListedDepthsText(640, 480, INT_MAX);
-    text += depths.empty() ? "; it lists no 640 x 480 mode at all" : "; it lists 640 x 480 at " + depths + " bits per pixel";
+    text += depths.empty() ? "; it lists no 640 x 480 mode at all"
+                           : "; it lists 640 x 480 at " + depths + " bits per pixel";
     std::string low = ListedDepthsText(0, 0, 32);
     text += low.empty() ? "; it lists no mode below 32 bits per pixel at all"
                         : "; below 32 bits per pixel it lists modes at " + low + " bits per pixel";

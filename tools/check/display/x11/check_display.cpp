@@ -76,15 +76,16 @@ Reason WhyNotRead(const DisplayAnswer& answer) {
     case XOpenResult::Refused:
         return {"connection-refused", "the X server at DISPLAY=" + name +
                                           " refused the connection (authorization refused, or no room for another "
-                                          "client): " + Trimmed(answer.Refusal)};
+                                          "client): " +
+                                          Trimmed(answer.Refusal)};
     case XOpenResult::Open:
         break;
     }
     switch (answer.View) {
     case ViewResult::Broken:
         return {"stopped-answering", "the X server at DISPLAY=" + name + " stopped answering (silent for " +
-                                         Seconds(answer.LimitMs) + ", or not done within " +
-                                         Seconds(answer.CapMs) + ")"};
+                                         Seconds(answer.LimitMs) + ", or not done within " + Seconds(answer.CapMs) +
+                                         ")"};
     case ViewResult::NoRandr12:
         return {"no-randr-1.2", "the X server at DISPLAY=" + name + " has no RandR 1.2" +
                                     (answer.RandrMajor ? " (it has RandR " + std::to_string(answer.RandrMajor) + "." +
@@ -153,8 +154,8 @@ std::string ReasonCode(const DisplayModeRecord& record) {
     if (record.Valid)
         return "";
     const DisplayAnswer& answer = record.Answer;
-    bool tested = answer.Open == XOpenResult::Open && answer.View == ViewResult::Ready &&
-                  answer.Target != TargetResult::Accepted;
+    bool tested =
+        answer.Open == XOpenResult::Open && answer.View == ViewResult::Ready && answer.Target != TargetResult::Accepted;
     const char* code = ReasonOf(record, tested).Code;
     return code ? code : "no-answer";
 }

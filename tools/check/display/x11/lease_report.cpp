@@ -12,8 +12,7 @@ namespace {
 // Each line follows the lease file's name; where the lease names a mode, the mode follows it.
 const Wording<LeaseFinding> FindingWordings[] = {
     {LeaseFinding::None, "none", ""},
-    {LeaseFinding::Held, "held",
-     "launchers run their tasks on this display; the last of them to end puts back "},
+    {LeaseFinding::Held, "held", "launchers run their tasks on this display; the last of them to end puts back "},
     {LeaseFinding::Restoring, "restoring", "the last launcher on this display is putting back now "},
     {LeaseFinding::Applies, "left",
      "left by a launcher that was killed, and the display still shows the mode that launcher set: the "

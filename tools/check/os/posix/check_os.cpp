@@ -241,7 +241,10 @@ ProgramProbe ProbeProgram(const char* resolvedName) {
         return {ProgramState::NotStartable, std::string("cannot be read: ") + std::strerror(errno), "unreadable"};
     ssize_t got = read(descriptor, head, sizeof head);
     close(descriptor);
-    if (got == 4 && std::memcmp(head, "\x7f" "ELF", 4) == 0)
+    if (got == 4 && std::memcmp(head,
+                                "\x7f"
+                                "ELF",
+                                4) == 0)
         return {ProgramState::Startable, "an ELF program", "elf"};
     if (got >= 2 && head[0] == '#' && head[1] == '!')
         return {ProgramState::Startable, "a script", "script"};

@@ -20,11 +20,16 @@ const char ConsoleTitle[] = "vgalaunch-check";
 
 std::string ErrorName(DWORD error) {
     switch (error) {
-    case ERROR_PATH_NOT_FOUND: return "ERROR_PATH_NOT_FOUND";
-    case ERROR_INVALID_HANDLE: return "ERROR_INVALID_HANDLE";
-    case ERROR_INVALID_NAME: return "ERROR_INVALID_NAME";
-    case ERROR_ACCESS_DENIED: return "ERROR_ACCESS_DENIED";
-    case ERROR_FILENAME_EXCED_RANGE: return "ERROR_FILENAME_EXCED_RANGE";
+    case ERROR_PATH_NOT_FOUND:
+        return "ERROR_PATH_NOT_FOUND";
+    case ERROR_INVALID_HANDLE:
+        return "ERROR_INVALID_HANDLE";
+    case ERROR_INVALID_NAME:
+        return "ERROR_INVALID_NAME";
+    case ERROR_ACCESS_DENIED:
+        return "ERROR_ACCESS_DENIED";
+    case ERROR_FILENAME_EXCED_RANGE:
+        return "ERROR_FILENAME_EXCED_RANGE";
     }
     return "error";
 }
@@ -85,17 +90,16 @@ void EndOfRun() {
     }
 }
 
-const char PlatformHelpLine[] = "  /?, -?      the same as --help\n  /json       the same as --json\n"
-                                "  /try        the same as --try\n  /restore    the same as --restore\n";
+const char PlatformHelpLine[] =
+    "  /?, -?      the same as --help\n  /json       the same as --json\n"
+    "  /try        the same as --try\n  /restore    the same as --restore\n";
 
 bool IsPlatformJsonWord(const char* argument) { return std::string(argument) == "/json"; }
 bool IsPlatformRestoreWord(const char* argument) { return std::string(argument) == "/restore"; }
 
 bool IsPlatformTryWord(const char* argument) { return std::string(argument) == "/try"; }
 
-bool IsPlatformHelpWord(const char* argument) {
-    return std::string(argument) == "/?" || std::string(argument) == "-?";
-}
+bool IsPlatformHelpWord(const char* argument) { return std::string(argument) == "/?" || std::string(argument) == "-?"; }
 
 // A mutex: no folder.
 std::string GuardFolder(const GuardAnswer&, std::string& reason) {
@@ -123,7 +127,8 @@ std::string FindGuardHolder(const GuardAnswer&, const std::string& taskProgram, 
     // The launcher runs the task program, or "Morlix.exe" where the display refused the mode.
     std::string task = taskProgram.empty() ? "" : Quoted(taskProgram) + " or ";
     return "To find it, open Task Manager (Ctrl+Shift+Esc) and look for \"vgalaunch.exe\" and for the program it "
-           "runs, " + task + "\"Morlix.exe\".";
+           "runs, " +
+           task + "\"Morlix.exe\".";
 }
 
 long FileLockHolder(unsigned long long, unsigned long long) { return 0; }
@@ -142,8 +147,9 @@ const bool NamesDifferInCase = false;
 const char DoubleEndingNote[] =
     "its name ends in \".exe\" twice, and Explorer, which hides known endings, shows it without the second one";
 const char NoEndingNote[] = "it has no \".exe\" ending (Explorer hides the endings it knows, so both look alike)";
-const char ExtraEndingNote[] = "Windows hides known extensions such as \".txt\" and \".ini\", so a file that shows as "
-                               "\"Settings.ini\" can really be named so";
+const char ExtraEndingNote[] =
+    "Windows hides known extensions such as \".txt\" and \".ini\", so a file that shows as "
+    "\"Settings.ini\" can really be named so";
 const char Utf16Fix[] = "Save it as ANSI, or as UTF-8 without a byte-order mark";
 const char ByteOrderMarkFix[] =
     "Save the file without a byte-order mark (ANSI, or \"UTF-8\" rather than \"UTF-8 with BOM\")";
@@ -175,7 +181,8 @@ size_t ShowCodePageCharacter(unsigned codePage, const std::string& bytes, size_t
     }
     size_t length = IsDBCSLeadByteEx(codePage, static_cast<BYTE>(bytes[at])) && at + 1 < bytes.size() ? 2 : 1;
     wchar_t wide[2];
-    int units = MultiByteToWideChar(codePage, MB_ERR_INVALID_CHARS, bytes.data() + at, static_cast<int>(length), wide, 2);
+    int units =
+        MultiByteToWideChar(codePage, MB_ERR_INVALID_CHARS, bytes.data() + at, static_cast<int>(length), wide, 2);
     if (units != 1 || !IsVisibleCharacter(wide[0]))
         return 0;
     out.append(bytes, at, length);
@@ -303,8 +310,8 @@ bool Identify(const std::string& name, FileIdentity& identity) {
         std::memcpy(identity.Id, &id.FileId, sizeof identity.Id);
     } else if (GetFileInformationByHandle(file, &information)) {
         identity.Volume = information.dwVolumeSerialNumber;
-        unsigned long long index = static_cast<unsigned long long>(information.nFileIndexHigh) << 32 |
-                                   information.nFileIndexLow;
+        unsigned long long index =
+            static_cast<unsigned long long>(information.nFileIndexHigh) << 32 | information.nFileIndexLow;
         std::memcpy(identity.Id, &index, sizeof index);
     } else {
         known = false;
@@ -356,8 +363,9 @@ ProgramProbe ProbeProgram(const char* resolvedName) {
             old = &entry;
     }
     return {ProgramState::NotStartable,
-            std::string(old->Kind) + ": 64-bit Windows runs no MS-DOS or 16-bit program at all; a 32-bit Windows "
-            "(with its MS-DOS support) or an emulator (of MS-DOS, or of an older PC with its Windows) can run it",
+            std::string(old->Kind) +
+                ": 64-bit Windows runs no MS-DOS or 16-bit program at all; a 32-bit Windows "
+                "(with its MS-DOS support) or an emulator (of MS-DOS, or of an older PC with its Windows) can run it",
             old->Code};
 }
 

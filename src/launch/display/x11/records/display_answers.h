@@ -18,7 +18,7 @@ enum class XOpenResult : uint8_t {
 
 enum class ViewResult : uint8_t {
     Ready,
-    Broken,    // the connection failed or an answer did not come in time
+    Broken,  // the connection failed or an answer did not come in time
     NoRandr12,
     NoOutput,  // no connected output driven by a CRTC whose outputs a record can hold
 };
@@ -31,23 +31,23 @@ constexpr int RefusalCapacity = 512;
 // What a display operation (SaveCurrentMode, TestTargetMode) met on its connection, as far as it got.
 struct DisplayAnswer {
     XOpenResult Open;
-    ViewResult View;               // when Open is Open
-    TargetResult Target;           // TestTargetMode, when View is Ready
-    int LimitMs;                   // how long the server could stay silent at a time
-    int CapMs;                     // how long the whole operation could take
-    int OpenMs;                    // how long opening the connection took, whatever its result
-    int RandrMajor, RandrMinor;    // 0.0 when RandR did not answer
-    int RootDepth;                 // bits per pixel of the root window, when Open is Open
-    uint32_t Output;               // the output worked on, when View is Ready
-    int MinWidth, MinHeight;       // the screen's size limits, when View is Ready
+    ViewResult View;             // when Open is Open
+    TargetResult Target;         // TestTargetMode, when View is Ready
+    int LimitMs;                 // how long the server could stay silent at a time
+    int CapMs;                   // how long the whole operation could take
+    int OpenMs;                  // how long opening the connection took, whatever its result
+    int RandrMajor, RandrMinor;  // 0.0 when RandR did not answer
+    int RootDepth;               // bits per pixel of the root window, when Open is Open
+    uint32_t Output;             // the output worked on, when View is Ready
+    int MinWidth, MinHeight;     // the screen's size limits, when View is Ready
     int MaxWidth, MaxHeight;
     // The recorded mode's own figures (SaveCurrentMode), when the resources list it: ModeWidth 0
     // when they do not.
     int ModeWidth, ModeHeight;
-    uint32_t DotClock;             // Hz
+    uint32_t DotClock;  // Hz
     int HTotal, VTotal;
-    uint32_t ModeFlags;            // XCB_RANDR_MODE_FLAG_*
-    char Refusal[RefusalCapacity]; // the server's words when Open is Refused, terminated
+    uint32_t ModeFlags;             // XCB_RANDR_MODE_FLAG_*
+    char Refusal[RefusalCapacity];  // the server's words when Open is Refused, terminated
 };
 
 // --- Asked anew by a tool (never by the launcher).

@@ -21,13 +21,13 @@ enum class LeaseFinding {
 
 struct LeaseLook {
     LeaseFinding Finding;
-    bool Reached;                     // the display answered: false, nothing could be looked for
-    char Display[LeaseTextCapacity];  // DISPLAY as given
-    char Server[LeaseTextCapacity];   // the identity of the server instance, empty where it has none
-    char Path[LeaseTextCapacity];     // the lease file
+    bool Reached;                              // the display answered: false, nothing could be looked for
+    char Display[LeaseTextCapacity];           // DISPLAY as given
+    char Server[LeaseTextCapacity];            // the identity of the server instance, empty where it has none
+    char Path[LeaseTextCapacity];              // the lease file
     unsigned long long LockDevice, LockInode;  // the display's lock file, when LockHeld
-    DisplayModeRecord Recorded;       // what it puts back (a lease that was read)
-    DisplayModeRecord Switched;       // the configuration its launchers set
+    DisplayModeRecord Recorded;                // what it puts back (a lease that was read)
+    DisplayModeRecord Switched;                // the configuration its launchers set
     // The display shows exactly that configuration, on the server the lease was written for: a
     // launcher then records Recorded as its mode to go back to.
     bool SwitchedInForce;

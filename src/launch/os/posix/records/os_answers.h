@@ -20,21 +20,21 @@ enum class RuntimeDirUse : uint8_t {
 
 // Why the guard's folder was or was not used, as the guard found it.
 enum class GuardFolderVerdict : uint8_t {
-    NotLookedAt,   // an empty project name: no folder was looked for
-    Usable,        // a directory of this user's own, mode 0700
-    CannotOpen,    // it could not be made or opened (Error)
+    NotLookedAt,  // an empty project name: no folder was looked for
+    Usable,       // a directory of this user's own, mode 0700
+    CannotOpen,   // it could not be made or opened (Error)
     SymbolicLink,
     NotAFolder,
-    OtherOwner,    // Owner
-    WrongMode,     // Mode
+    OtherOwner,  // Owner
+    WrongMode,   // Mode
 };
 
 struct GuardAnswer {
     GuardFolderVerdict Folder;
-    int Error;                  // errno of the step that failed: the folder, the lock file or the lock
-    unsigned Owner, Mode;       // the folder's owner and permission bits, when it was opened
+    int Error;                                 // errno of the step that failed: the folder, the lock file or the lock
+    unsigned Owner, Mode;                      // the folder's owner and permission bits, when it was opened
     unsigned long long LockDevice, LockInode;  // the lock file's, when another process holds its lock
-    const char* FolderParent;   // where the folder is: "$XDG_RUNTIME_DIR" or "/tmp" (null: not looked for)
-    RuntimeDirUse Runtime;      // why there, when FolderParent is set
+    const char* FolderParent;  // where the folder is: "$XDG_RUNTIME_DIR" or "/tmp" (null: not looked for)
+    RuntimeDirUse Runtime;     // why there, when FolderParent is set
     char FolderName[GuardFolderNameCapacity];  // "vgalaunch" or "vgalaunch-<uid>"
 };

@@ -2,11 +2,8 @@
 // the first reason a display refuses 640x480 at 8 bits per pixel, for each kind of display.
 #include <gtest/gtest.h>
 #include <stdlib.h>
-#include <sys/socket.h>
-#include <sys/un.h>
 #include <unistd.h>
 
-#include <cstddef>
 #include <cstring>
 
 #include <string>
@@ -101,20 +98,6 @@ INSTANTIATE_TEST_SUITE_P(
 
 // A socket that takes the connection and never answers the set-up: the reason says that the
 // launcher waited the whole silence bound, not that nothing was there.
-// A listening socket for display `number` in the abstract namespace, as a local X server has.
-int ListenAsDisplay(int number) {
-    std::string path = "/tmp/.X11-unix/X" + std::to_string(number);
-    int listener = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    std::memcpy(address.sun_path + 1, path.data(), path.size());
-    socklen_t size = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + path.size());
-    if (bind(listener, reinterpret_cast<sockaddr*>(&address), size) == 0 && listen(listener, 4) == 0)
-        return listener;
-    close(listener);
-    return -1;
-}
-
 TEST(CheckDisplaySilent, SaysThatTheServerStayedSilentForTheWholeWait) {
     // A display number no other run holds: tests of other builds run at the same time.
     DisplayRange numbers = SilentDisplays();

@@ -3,11 +3,8 @@
 // another listener holds.
 #include <gtest/gtest.h>
 #include <stdlib.h>
-#include <sys/socket.h>
-#include <sys/un.h>
 #include <unistd.h>
 
-#include <cstddef>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -16,20 +13,6 @@
 #include "x_server_posix.h"
 
 namespace {
-
-// Listens on display `number` as a server does (its abstract socket); -1 when that is taken.
-int HoldDisplay(int number) {
-    std::string path = "/tmp/.X11-unix/X" + std::to_string(number);
-    int listener = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    std::memcpy(address.sun_path + 1, path.data(), path.size());
-    socklen_t size = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + path.size());
-    if (bind(listener, reinterpret_cast<sockaddr*>(&address), size) == 0 && listen(listener, 4) == 0)
-        return listener;
-    close(listener);
-    return -1;
-}
 
 bool Exists(const std::string& path) { return access(path.c_str(), F_OK) == 0; }
 
@@ -40,7 +23,7 @@ int FreeNumber() {
     for (int number = first; number < first + 100; ++number) {
         if (Exists("/tmp/.X" + std::to_string(number) + "-lock") || Exists("/tmp/.X11-unix/X" + std::to_string(number)))
             continue;
-        int held = HoldDisplay(number);
+        int held = ListenAsDisplay(number);
         if (held >= 0) {
             close(held);
             return number;
@@ -87,7 +70,7 @@ TEST_F(XServerNumbers, DisplayOptionTakesExactlyThatNumberOrNone) {
 TEST_F(XServerNumbers, WithABaseTheServersTakeTheFreeNumbersFromItUp) {
     int base = FreeNumber();
     ASSERT_GE(base, 0) << "no free display number";
-    Held = HoldDisplay(base);
+    Held = ListenAsDisplay(base);
     ASSERT_GE(Held, 0);
     setenv("VGALAUNCH_DISPLAY_BASE", std::to_string(base).c_str(), 1);
     for (XServer& server : Servers) {

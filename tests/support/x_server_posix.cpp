@@ -2,8 +2,12 @@
 
 #include <stdio.h>
 #include <stdlib.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
 
+#include <cstddef>
+#include <cstring>
 #include <fstream>
 
 namespace {
@@ -68,4 +72,17 @@ void WriteLocalCookieFile(const std::string& path, const std::string& cookie) {
     char host[256] = {};
     gethostname(host, sizeof host - 1);
     WriteCookieEntry(path, std::string("\x01\x00", 2), host, cookie);  // family 256: local, by host name
+}
+
+int ListenAsDisplay(int number) {
+    std::string path = "/tmp/.X11-unix/X" + std::to_string(number);
+    int listener = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path + 1, path.data(), path.size());
+    socklen_t size = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + path.size());
+    if (bind(listener, reinterpret_cast<sockaddr*>(&address), size) == 0 && listen(listener, 4) == 0)
+        return listener;
+    close(listener);
+    return -1;
 }

@@ -23,6 +23,10 @@ void WriteCookieFile(const std::string& path, const std::string& cookie);
 // name XCB looks up for a local or loopback connection.
 void WriteLocalCookieFile(const std::string& path, const std::string& cookie);
 
+// Listens on display `number` as a local server does (its socket in the abstract namespace), and
+// answers nothing; -1 when that number is taken.
+int ListenAsDisplay(int number);
+
 // Fails the current test when `server` could not be started and CI=true; skips it otherwise.
 #define REQUIRE_X_SERVER(server)                     \
     do {                                             \

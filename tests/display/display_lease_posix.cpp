@@ -123,6 +123,20 @@ std::string XrandrState() {
 // Runs an xrandr command line on the display DISPLAY names; true when it succeeded.
 bool Xrandr(const std::string& arguments) { return system(("xrandr " + arguments + " >/dev/null 2>&1").c_str()) == 0; }
 
+// Starts `proxy` in front of `display`, holding back each answer on the launcher's first
+// connection for `holdMs` before it passes it on; true once it listens.
+bool StartSlowProxy(XProxy& proxy, const std::string& display, int holdMs) {
+    if (!proxy.Start(display, LauncherPath()))
+        return false;
+    ProxyFault slow;
+    slow.What = ProxyFault::Kind::Slow;
+    slow.Connection = 1;
+    slow.Onward = true;
+    slow.HoldMs = holdMs;
+    proxy.Arm(slow);
+    return true;
+}
+
 class LeaseCase : public ::testing::Test {
 protected:
     XServer Server;
@@ -250,13 +264,7 @@ TEST_F(LeaseCase, ALauncherThatRecordedDuringAnotherRunAndSwitchedAfterItPutsBac
     ASSERT_TRUE(first.Start(Environment));
     ASSERT_EQ(first.TaskMode().rfind("640x480@", 0), 0u);
     XProxy proxy;
-    ASSERT_TRUE(proxy.Start(Server.Display, LauncherPath()));
-    ProxyFault slow;
-    slow.What = ProxyFault::Kind::Slow;
-    slow.Connection = 1;
-    slow.Onward = true;
-    slow.HoldMs = 300;
-    proxy.Arm(slow);
+    ASSERT_TRUE(StartSlowProxy(proxy, Server.Display, 300));
     ProjectRun second("Second", "");
     ASSERT_TRUE(second.Start({"DISPLAY=" + proxy.Display(), Environment[1]}));
     for (int i = 0; i < 3000 && proxy.Exchanges().size() < 2; ++i)
@@ -390,13 +398,7 @@ TEST_F(KilledLauncher, AStopDuringTheTakeOverLeavesTheLeaseAsItWas) {
     ASSERT_EQ(stat(Runtime.At(LeaseName()).c_str(), &left), 0);
     std::string text = Runtime.Read(LeaseName());
     XProxy proxy;
-    ASSERT_TRUE(proxy.Start(Server.Display, LauncherPath()));
-    ProxyFault slow;
-    slow.What = ProxyFault::Kind::Slow;
-    slow.Connection = 1;
-    slow.Onward = true;
-    slow.HoldMs = 700;
-    proxy.Arm(slow);
+    ASSERT_TRUE(StartSlowProxy(proxy, Server.Display, 700));
     ProjectRun stopped("Stopped");
     ASSERT_TRUE(stopped.Start({"DISPLAY=" + proxy.Display(), Environment[1]}));
     struct stat now = left;
